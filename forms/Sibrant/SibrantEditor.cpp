@@ -1,0 +1,284 @@
+#include "forms/Sibrant/SibrantEditor.h"
+
+namespace {
+
+// Default view flags, in chunk order: only the info panel is shown.
+constexpr bool defaultViewFlags[SibrantEditor::viewFlagCount] = {
+    false, false, false, false, false, false, false,
+    false, false, false, false, false, true};
+
+// Notification sources (also the MIDI-learn receiver ids).
+enum Source
+{
+    mixerSource = 0,
+    vocoderSource = 1,
+    liveInputASource = 2,
+    liveInputBSource = 3,
+    effectASource = 4,
+    effectBSource = 5,
+    compressorSource = 6,
+    equaliserSource = 7,
+    filePlayerSource = 8,
+    synthSource = 9,
+    synthSecondSource = 10,
+    firstLfoSource = 11,
+    lastLfoSource = 14,
+    firstAnalysisSource = 15,
+    lastAnalysisSource = 18,
+    firstSequencerSource = 19,
+    lastSequencerSource = 20
+};
+
+} // namespace
+
+SibrantEditor::SibrantEditor()
+{
+    for (int f = 0; f < viewFlagCount; ++f)
+        viewFlags_[f].store(defaultViewFlags[f], std::memory_order_relaxed);
+    for (auto& flag : groupFlags_)
+        flag.store(true, std::memory_order_relaxed);
+}
+
+SibrantEditor::~SibrantEditor() = default;
+
+ParameterDirtyTable* SibrantEditor::getDirtyTable(int panel)
+{
+    return (panel >= 0 && panel < panelCount) ? &panels_[panel] : nullptr;
+}
+
+const ParameterDirtyTable* SibrantEditor::getDirtyTable(int panel) const
+{
+    return (panel >= 0 && panel < panelCount) ? &panels_[panel] : nullptr;
+}
+
+SibrantEditor::Panel SibrantEditor::synthEditorPanel() const
+{
+    return getViewFlag(waveSynthView) ? waveSynthPanel : oscSynthPanel;
+}
+
+void SibrantEditor::notifyParameterChanged(int source, int index, bool flag)
+{
+    if (source < 0 || source >= sourceCount || index < 0)
+        return;
+
+    // The panel that shows (source, index), and the instance within it.
+    int panel = -1;
+    int subIndex = 0;
+    switch (source)
+    {
+    case mixerSource:
+        panel = mixPanel;
+        break;
+    case vocoderSource: // group values: 0 smoothing, 1 overlap, 2/3 A, 4/5 B
+        if (index <= 1)
+            panel = groupPatchPanel;
+        else if (index <= 3)
+            panel = inputAPanel;
+        else if (index <= 5)
+            panel = inputBPanel;
+        break;
+    case liveInputASource:
+    case liveInputBSource:
+    {
+        const bool a = source == liveInputASource;
+        if (index == 10 || index == 11)
+            panel = a ? inputAPanel : inputBPanel;
+        else if (index >= 12 && index <= 19)
+            panel = a ? effectsAPanel : effectsBPanel;
+        break;
+    }
+    case effectASource:
+        panel = effectsAPanel;
+        break;
+    case effectBSource:
+        panel = effectsBPanel;
+        break;
+    case compressorSource:
+    case equaliserSource:
+        panel = outputPanel;
+        break;
+    case filePlayerSource:
+        panel = filePlayerPanel;
+        break;
+    case synthSource:
+    case synthSecondSource:
+        switch (index)
+        {
+        case 1: case 3: case 4: case 5: case 6:
+            panel = morphPanel;
+            break;
+        case 7: case 8: case 9:
+            panel = keyboardPanel;
+            break;
+        default: // 0, 2 and 10 on: the synth editor in use, chosen now
+            panel = synthEditorPanel();
+            break;
+        }
+        break;
+    default:
+        if (source <= lastLfoSource)
+        {
+            panel = lfoPanel;
+            subIndex = source - firstLfoSource;
+        }
+        else if (source <= lastAnalysisSource)
+        {
+            panel = analogFxPanel;
+            subIndex = source - firstAnalysisSource;
+        }
+        else
+        {
+            panel = sequencerPanel;
+            subIndex = source - firstSequencerSource;
+        }
+        break;
+    }
+    if (panel >= 0)
+        panels_[panel].mark(index, subIndex, flag);
+}
+
+void SibrantEditor::applyViews()
+{
+    if (!open_)
+        return;
+    // The stacking of the panels in the window belongs to the forms; with no
+    // window open there is nothing to lay out.
+}
+
+bool SibrantEditor::getViewFlag(int flag) const
+{
+    return flag >= 0 && flag < viewFlagCount && viewFlags_[flag].load(std::memory_order_relaxed);
+}
+
+bool SibrantEditor::getGroupFlag(int flag) const
+{
+    return flag >= 0 && flag < groupFlagCount && groupFlags_[flag].load(std::memory_order_relaxed);
+}
+
+bool SibrantEditor::storeViewFlag(ViewFlag flag, bool value)
+{
+    return viewFlags_[flag].exchange(value, std::memory_order_relaxed) != value;
+}
+
+bool SibrantEditor::storeGroupFlag(GroupFlag flag, bool value)
+{
+    return groupFlags_[flag].exchange(value, std::memory_order_relaxed) != value;
+}
+
+void SibrantEditor::setCollapsed(bool collapsed)
+{
+    collapsed_.store(collapsed, std::memory_order_relaxed);
+    applyViews();
+}
+
+void SibrantEditor::setInfoPanelVisible(bool visible)
+{
+    if (storeViewFlag(infoPanelView, visible))
+        applyViews();
+}
+
+void SibrantEditor::setOutputVisible(bool visible)
+{
+    storeGroupFlag(outputGroup, visible);
+    applyViews();
+}
+
+void SibrantEditor::setGroupPatchbayVisible(bool visible)
+{
+    storeViewFlag(groupPatchbayView, visible);
+    applyViews();
+}
+
+void SibrantEditor::setMixPanelVisible(bool visible)
+{
+    if (storeViewFlag(mixPanelView, visible))
+        applyViews();
+}
+
+void SibrantEditor::setInputAVisible(bool visible)
+{
+    storeGroupFlag(inputAGroup, visible);
+    applyViews();
+}
+
+void SibrantEditor::setEffectsPanelVisible(int channel, bool visible)
+{
+    const bool a = channel == 0;
+    if (storeViewFlag(a ? effectsAView : effectsBView, visible))
+        applyViews();
+    else
+        panels_[a ? effectsAPanel : effectsBPanel].requestRefresh();
+}
+
+void SibrantEditor::setFileplayerVisible(bool visible)
+{
+    if (storeViewFlag(filePlayerView, visible))
+        applyViews();
+}
+
+void SibrantEditor::setInputBVisible(bool visible)
+{
+    storeGroupFlag(inputBGroup, visible);
+    applyViews();
+}
+
+void SibrantEditor::setSynthPanelsVisible(bool visible)
+{
+    storeGroupFlag(synthGroup, visible);
+    applyViews();
+}
+
+void SibrantEditor::setMorphPanelVisible(bool visible)
+{
+    if (storeViewFlag(morphPanelView, visible))
+        applyViews();
+}
+
+void SibrantEditor::setSynthEditorVisible(bool visible)
+{
+    if (storeViewFlag(synthEditorView, visible))
+        applyViews();
+}
+
+void SibrantEditor::setKeyboardPanelVisible(bool visible)
+{
+    if (storeViewFlag(keyboardPanelView, visible))
+        applyViews();
+}
+
+void SibrantEditor::setLfoPanelVisible(bool visible)
+{
+    if (storeViewFlag(lfoPanelView, visible))
+        applyViews();
+}
+
+void SibrantEditor::setAnalogFxPanelVisible(bool visible)
+{
+    if (storeViewFlag(analogFxPanelView, visible))
+        applyViews();
+}
+
+void SibrantEditor::setSequencerPanelVisible(bool visible)
+{
+    if (storeViewFlag(sequencerPanelView, visible))
+        applyViews();
+}
+
+void SibrantEditor::setWaveSynthView(bool wave, bool apply)
+{
+    storeViewFlag(waveSynthView, wave);
+    if (apply)
+        applyViews();
+}
+
+void SibrantEditor::setGroupDisplays(bool on, bool apply)
+{
+    storeViewFlag(groupPatchbayView, on);
+    if (apply)
+        applyViews();
+}
+
+void SibrantEditor::requestSynthFormRefresh()
+{
+    panels_[synthEditorPanel()].requestRefresh();
+}
