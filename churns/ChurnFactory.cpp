@@ -1,0 +1,79 @@
+#include "churns/ChurnFactory.h"
+
+#include "Allocators/TryNew_GP.h"
+#include "churns/BypassChurn.h"
+
+namespace {
+
+template <typename T>
+ModulationChurn* make(KolmApp* owner, MemoryPool* pool, int32_t fftSize, int32_t overlap,
+                      double sampleRate, int16_t channels)
+{
+    return tryNew_GP<T>(owner, pool, fftSize, overlap, sampleRate, channels);
+}
+
+// Item index in the selector = type id; keep the rows in id order.
+constexpr ChurnFactory::Entry table[ChurnFactory::typeCount] = {
+    {0, "Bypass", "bypass", &make<BypassChurn>},
+    {1, "Deterioration", "Deterioration", nullptr},
+    {2, "Jello Mold", "Jello Mold", nullptr},
+    {3, "Pitch Roll", "Pitch-Roll", nullptr},
+    {4, "Smear", "Smear", nullptr},
+    {5, "Sponge", "Sponge", nullptr},
+    {6, "Foam", "Foam", nullptr},
+    {7, "Lime Twist", "Twist 'o Lime", nullptr},
+    {8, "Horse Tail", "HorseTail", nullptr},
+    {9, "Mini Pulses", "miniPuLsEs", nullptr},
+    {10, "Imprint", "Imprint", nullptr},
+    {11, "Phase Blaster", "PhaseBlaster", nullptr},
+    {12, "Easy Filter", "EasyFilter", nullptr},
+    {13, "Razor", "Razor", nullptr},
+    {14, "Metalizer", "Metalizer", nullptr},
+    {15, "Remapper", "SpecRemapper", nullptr},
+};
+
+constexpr bool idsMatchRows()
+{
+    for (int32_t i = 0; i < ChurnFactory::typeCount; ++i)
+        if (table[i].type != i)
+            return false;
+    return true;
+}
+static_assert(idsMatchRows(), "the row of a type must sit at its id");
+
+} // namespace
+
+const ChurnFactory::Entry* ChurnFactory::find(int32_t type)
+{
+    if (type < 0 || type >= typeCount)
+        return nullptr;
+    return &table[type];
+}
+
+const char* ChurnFactory::listName(int32_t type)
+{
+    const Entry* entry = find(type);
+    return entry ? entry->listName : nullptr;
+}
+
+const char* ChurnFactory::ownName(int32_t type)
+{
+    const Entry* entry = find(type);
+    return entry ? entry->ownName : nullptr;
+}
+
+bool ChurnFactory::isBuilt(int32_t type)
+{
+    const Entry* entry = find(type);
+    return entry && entry->create;
+}
+
+ModulationChurn* ChurnFactory::create(int32_t type, KolmApp* owner, MemoryPool* pool,
+                                      int32_t fftSize, int32_t overlap, double sampleRate,
+                                      int16_t channels)
+{
+    const Entry* entry = find(type);
+    if (!entry || !entry->create)
+        entry = &table[bypassType];
+    return entry->create(owner, pool, fftSize, overlap, sampleRate, channels);
+}
