@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,11 +37,10 @@ std::vector<RegionRect_GP> rectsOf(const Region_GP& region)
 
 std::string describe(const std::vector<RegionRect_GP>& rects)
 {
-    std::string s;
+    std::ostringstream s;
     for (const RegionRect_GP& r : rects)
-        s += "(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-             std::to_string(r.bottom) + ") ";
-    return s;
+        s << '(' << r.left << ',' << r.top << ',' << r.right << ',' << r.bottom << ") ";
+    return s.str();
 }
 
 // The structural rules of the banded form.
