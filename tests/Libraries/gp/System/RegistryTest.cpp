@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +25,14 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// "t<thread>_<value>", the names the threaded test writes.
+std::string threadValueName(int thread, int value)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "t%d_%d", thread, value);
+    return name;
+}
 
 std::string readFile(const std::string& path)
 {
@@ -541,7 +551,7 @@ TEST_F(RegistryTest, ThreadsSharingOneStoreKeepAllValues)
     for (int t = 0; t < 2; ++t)
         threads.emplace_back([&store, t] {
             for (int k = 0; k < kValuesEach; ++k) {
-                store.setInt(("t" + std::to_string(t) + "_" + std::to_string(k)).c_str(), k);
+                store.setInt(threadValueName(t, k).c_str(), k);
                 std::int32_t ignored;
                 store.getInt("t0_0", 0, &ignored);
             }
@@ -551,7 +561,7 @@ TEST_F(RegistryTest, ThreadsSharingOneStoreKeepAllValues)
     std::int32_t i = 0;
     for (int t = 0; t < 2; ++t)
         for (int k = 0; k < kValuesEach; ++k)
-            EXPECT_TRUE(store.getInt(("t" + std::to_string(t) + "_" + std::to_string(k)).c_str(), -1, &i));
+            EXPECT_TRUE(store.getInt(threadValueName(t, k).c_str(), -1, &i));
 }
 
 TEST_F(RegistryTest, AReaderNeverSeesAHalfWrittenFile)
