@@ -49,6 +49,26 @@ struct RegularAllocatorBase_GP::Page
     std::size_t bytes;
 };
 
+namespace {
+
+std::size_t alignmentFor(uint32_t options)
+{
+    return (options & RegularAllocatorBase_GP::optionAlign32) ? 32 : alignof(std::max_align_t);
+}
+
+std::size_t prefixFor(uint32_t options)
+{
+    return roundUp(sizeof(void*), alignmentFor(options));
+}
+
+} // namespace
+
+uint32_t RegularAllocatorBase_GP::strideFor(uint32_t elementSize, uint32_t options)
+{
+    const std::size_t bytes = std::max<std::size_t>(std::size_t(elementSize) + prefixFor(options), sizeof(void*));
+    return static_cast<uint32_t>(roundUp(bytes, alignmentFor(options)));
+}
+
 bool RegularAllocatorBase_GP::init(uint32_t elementSize, int32_t firstPageBlocks, int32_t maxPageBytes,
                                    uint32_t options)
 {
@@ -56,9 +76,9 @@ bool RegularAllocatorBase_GP::init(uint32_t elementSize, int32_t firstPageBlocks
         return true;
     elementSize_ = elementSize;
     options_ = options;
-    alignment_ = (options & optionAlign32) ? 32 : alignof(std::max_align_t);
-    prefix_ = roundUp(sizeof(void*), alignment_);
-    stride_ = static_cast<uint32_t>(roundUp(std::max<std::size_t>(elementSize + prefix_, sizeof(void*)), alignment_));
+    alignment_ = alignmentFor(options);
+    prefix_ = prefixFor(options);
+    stride_ = strideFor(elementSize, options);
     pageHeaderSize_ = roundUp(sizeof(Page), alignof(std::max_align_t));
     const std::size_t maxBytes = maxPageBytes > 0 ? static_cast<std::size_t>(maxPageBytes) : 0x10000000u;
     maxPageBlocks_ = static_cast<int32_t>(std::max<std::size_t>(maxBytes / stride_, 1));

@@ -49,6 +49,11 @@ public:
 
     bool isInitialised() const { return initialised_; }
 
+    // The distance between blocks that init gives a pool of this element
+    // size and these options, so that a page bound can be set as a block
+    // count times the real block size.
+    static uint32_t strideFor(uint32_t elementSize, uint32_t options);
+
     uint32_t getElementSize() const { return elementSize_; }
     uint32_t getStride() const { return stride_; }
     int32_t getNextPageBlocks() const { return nextPageBlocks_; }

@@ -1,5 +1,6 @@
 #include "Threading/CriticalSection_GP.h"
 
+#include <algorithm>
 #include <cassert>
 #include <mutex>
 #include <new>
@@ -9,8 +10,12 @@
 
 namespace {
 
+// Pages of 40, 80, 160, 320, then 640 bodies at most. The bound is kept as
+// a block count: a lock body is far larger here than the 28-byte critical
+// section the page byte limit of 20480 (640 x 32) was made for, and a byte
+// limit would stop the pages at 320 bodies.
 constexpr int32_t lockPoolFirstPageBlocks = 40;
-constexpr int32_t lockPoolMaxPageBytes = 20480;
+constexpr int32_t lockPoolMaxPageBlocks = 640;
 
 // The lock pool. Built when the library is loaded (constant-initialised),
 // set up by library start-up or by the first lock created before it.
@@ -35,7 +40,9 @@ constinit std::mutex lockPoolSetup;
 
 void setUpPoolLocked()
 {
-    lockPool.init(sizeof(CriticalSection_GP_DA), lockPoolFirstPageBlocks, lockPoolMaxPageBytes, 0);
+    const uint32_t stride = RegularAllocatorBase_GP::strideFor(sizeof(CriticalSection_GP_DA), 0);
+    lockPool.init(sizeof(CriticalSection_GP_DA), lockPoolFirstPageBlocks,
+                  static_cast<int32_t>(lockPoolMaxPageBlocks * stride), 0);
 }
 
 } // namespace
@@ -114,4 +121,14 @@ int CriticalSection_GP::poolBodiesInUse()
 {
     std::lock_guard<std::mutex> setup(lockPoolSetup);
     return lockPool.isInitialised() ? lockPool.getUsedCount() : 0;
+}
+
+int32_t CriticalSection_GP::poolLargestPageBodies()
+{
+    std::lock_guard<std::mutex> setup(lockPoolSetup);
+    int32_t largest = 0;
+    if (lockPool.isInitialised())
+        for (int i = 0; i < lockPool.getPageCount(); ++i)
+            largest = std::max(largest, lockPool.getPageBlockCount(i));
+    return largest;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 class CriticalSection_GP_DA;
 
 // A recursive lock whose body comes from the library's lock pool, so that
@@ -35,11 +37,14 @@ public:
 
     CriticalSection_GP_DA* body() const { return body_; }
 
-    // The lock pool: 40 bodies on the first page, pages up to 20480 bytes.
+    // The lock pool: 40 bodies on the first page, then pages of twice as
+    // many, up to 640 bodies a page.
     static bool initPool();
     static void exitPool();
     // Bodies currently handed out by the pool (for tests and diagnostics).
     static int poolBodiesInUse();
+    // Bodies of the pool's largest page (for tests and diagnostics).
+    static int32_t poolLargestPageBodies();
 
 private:
     CriticalSection_GP_DA* body_ = nullptr;

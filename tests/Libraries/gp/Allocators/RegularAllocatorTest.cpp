@@ -54,6 +54,7 @@ TEST_F(Pool, StrideAndAlignment)
     EXPECT_EQ(pool.getStride() % align, 0u);
     EXPECT_GE(pool.getStride(), lockBodySize + sizeof(void*));
     EXPECT_EQ(pool.getMaxPageBlocks(), static_cast<int32_t>(lockMaxPageBytes / pool.getStride()));
+    EXPECT_EQ(pool.getStride(), RegularAllocatorBase_GP::strideFor(lockBodySize, 0));
     auto blocks = take(100);
     for (void* p : blocks)
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % align, 0u);
@@ -62,6 +63,7 @@ TEST_F(Pool, StrideAndAlignment)
 
     ASSERT_TRUE(pool.init(24, 10, 0, RegularAllocatorBase_GP::optionAlign32));
     EXPECT_EQ(pool.getStride() % 32, 0u);
+    EXPECT_EQ(pool.getStride(), RegularAllocatorBase_GP::strideFor(24, RegularAllocatorBase_GP::optionAlign32));
     // No bound given: pages may hold up to 0x10000000 bytes.
     EXPECT_EQ(pool.getMaxPageBlocks(), static_cast<int32_t>(0x10000000u / pool.getStride()));
     blocks = take(25);

@@ -143,3 +143,17 @@ TEST(CriticalSection, ALockOutlivingThePoolShutdownStaysUsable)
     EXPECT_EQ(CriticalSection_GP::poolBodiesInUse(), 0);
     CriticalSection_GP::exitPool();
 }
+
+TEST(CriticalSection, LockPoolPagesGrowToSixHundredAndFortyBodies)
+{
+    // Pages of 40, 80, 160, 320 and 640 bodies hold 1240; one more needs a
+    // sixth page, and no page may outgrow 640 bodies.
+    const int before = CriticalSection_GP::poolBodiesInUse();
+    std::vector<CriticalSection_GP> locks(std::size_t(1241 + 640));
+    for (auto& l : locks)
+        ASSERT_TRUE(l.create());
+    EXPECT_EQ(CriticalSection_GP::poolBodiesInUse(), before + int(locks.size()));
+    EXPECT_EQ(CriticalSection_GP::poolLargestPageBodies(), 640);
+    locks.clear();
+    EXPECT_EQ(CriticalSection_GP::poolBodiesInUse(), before);
+}
