@@ -287,11 +287,13 @@ bool ControlRateMatrix::setModsChunk(Stream_GP& stream)
 
     const int n = numTargets() > 0 ? numTargets() : 0;
     const std::size_t total = static_cast<std::size_t>(maxRows) * static_cast<std::size_t>(n);
-    const int64_t left = stream.getStorage()->getBytesLeft();
-    if (left >= 0 && static_cast<uint64_t>(left) < total * 4)
-        return false; // cut off: keep every amount
 
     // Read everything aside first, so that data ending early changes nothing.
+    // The count comes from this destination, not from the data, so the buffer
+    // is small whatever the chunk says. A chunk cut off is still read up to
+    // its end: the short read leaves the storage in its error state, which is
+    // how the enclosing chunk's reader learns of it (the answer here only
+    // tells the two formats apart).
     std::unique_ptr<float[]> values(new (std::nothrow) float[total ? total : 1]);
     if (!values)
         return false;

@@ -85,7 +85,9 @@ public:
     void getModsChunk(Stream_GP& stream) const;
     // Reads a v1.1 chunk (answers false) or the earlier v1.0 form (answers
     // true: the caller records that an earlier format was loaded). Any other
-    // header, or data that ends early, keeps every amount and answers false.
+    // header, or data that ends early, keeps every amount and answers false;
+    // data that ends early also leaves the storage in its error state, so the
+    // caller sees the failure there.
     // The active lists are not rebuilt here: the caller must call
     // rebuildActiveLists once the whole preset is in.
     bool setModsChunk(Stream_GP& stream);

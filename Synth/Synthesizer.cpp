@@ -544,7 +544,9 @@ void Synthesizer::giveBackVoice(int voice)
 
 void Synthesizer::voiceNoteOn(int key, int velocity)
 {
-    if (velocity == 0 || !isKey(key) || voiceCount < 1)
+    // Velocities outside 1..127 come only from malformed events (a data byte
+    // above 127 arrives sign-extended, so negative): no voice for them.
+    if (velocity < 1 || velocity > 127 || !isKey(key) || voiceCount < 1)
         return;
     const float s = getParameter(2);
     if (s == 0.0f)

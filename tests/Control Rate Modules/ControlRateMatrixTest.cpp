@@ -2,6 +2,7 @@
 
 #include "Control Rate Modules/ControlRateModule.h"
 #include "Streams/MemoryStream_GP.h"
+#include "Streams/Storage_GP.h"
 
 #include <gtest/gtest.h>
 
@@ -275,6 +276,44 @@ TEST(ApplyModulation, SourceWithoutValuesAddsNothing)
     d.rebuildActiveLists(nullptr, false);
     d.applyModulation(0);
     EXPECT_EQ(d.out(0), 0.5f);
+}
+
+// A source that is on but never got a value buffer (its block size was never
+// set, or the buffer could not be allocated).
+class UnbufferedSource : public ControlRateModule
+{
+public:
+    UnbufferedSource() { enabled.store(true); }
+    int numParameters() const override { return 1; }
+    void restart() override {}
+    void process(float**, int) override {}
+    void tempoChanged() override {}
+    void setParameter(int, float) override {}
+    float getParameter(int) const override { return 0.0f; }
+    void getParameterText(int, char* text) override { text[0] = 0; }
+};
+
+TEST(ApplyModulation, EnabledSourceWithoutABufferAddsNothing)
+{
+    UnbufferedSource bare;
+    FakeSource live;
+    FakeDestination d(2);
+    bare.rowIndex = 0;
+    live.rowIndex = 1;
+    d.addSourceRow(&bare);
+    d.addSourceRow(&live);
+    d.plain = {0.5f, 0.5f};
+    d.setBipolar(0, 1.0f, &bare);
+    d.setBipolar(1, 0.25f, &live);
+    live.setValue(1.0f);
+    d.rebuildActiveLists(nullptr, false);
+    for (int position : {0, 63, 64, 1000, -1})
+    {
+        EXPECT_EQ(bare.valueAt(position), 0.0f) << position;
+        d.applyModulation(position);
+        EXPECT_EQ(d.out(0), 0.5f) << position;
+        EXPECT_NEAR(d.out(1), 0.75f, 1e-6f) << position;
+    }
 }
 
 TEST(ApplyModulation, NewAmountsActOnlyAfterARebuild)
@@ -601,6 +640,43 @@ TEST_F(ModsChunk, BadInputKeepsEveryAmount)
         EXPECT_FALSE(r.earlier) << c.what;
         EXPECT_LE(r.consumed, c.consumedAtMost) << c.what;
         EXPECT_EQ(amountsOf(target), before) << c.what;
+    }
+}
+
+// The answer only tells the two formats apart, so a chunk cut off must show
+// in the storage for the enclosing reader to report it.
+TEST_F(ModsChunk, DataEndingEarlyLeavesTheStorageInError)
+{
+    const auto good = writeMods(source);
+    std::vector<uint8_t> earlier = header("SynthModsChunkv1.0");
+    for (int i = 0; i < 40; ++i)
+        putFloat(earlier, 0.125f);
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool failed;
+    } cases[] = {
+        {"whole chunk", good, false},
+        {"whole earlier chunk", earlier, false},
+        {"amounts cut", std::vector<uint8_t>(good.begin(), good.begin() + 100), true},
+        {"last byte missing", std::vector<uint8_t>(good.begin(), good.end() - 1), true},
+        {"earlier chunk cut", std::vector<uint8_t>(earlier.begin(), earlier.end() - 4), true},
+    };
+    for (const auto& c : cases)
+    {
+        FakeDestination d(4);
+        registerSources({&s[0], &s[1], &s[2]}, {&d});
+        d.setBipolar(2, 0.75f, &s[2]);
+        const auto before = amountsOf(d);
+        MemoryStream_GP stream;
+        stream.open(1, c.bytes.data(), static_cast<uint32_t>(c.bytes.size()));
+        d.setModsChunk(stream);
+        EXPECT_EQ(stream.getStorage()->getState() == Storage_GP::kStateError, c.failed) << c.what;
+        if (c.failed)
+        {
+            EXPECT_EQ(amountsOf(d), before) << c.what;
+        }
     }
 }
 

@@ -239,6 +239,34 @@ TEST(VoiceRing, OutOfRangeKeysAndZeroVelocityAreIgnored)
     expectRingIntact(unit, "ignored keys");
 }
 
+TEST(VoiceRing, VelocitiesOutsideTheMidiRangeStartNoVoice)
+{
+    Synthesizer::initPitchTable();
+    for (int velocity : {-1, -56, -128, 128, 200, 100000}) {
+        TestUnit unit;
+        ASSERT_TRUE(unit.setup(128, 44100.0f, 2));
+        unit.log.clear();
+        unit.voiceNoteOn(60, velocity);
+        EXPECT_TRUE(unit.log.empty()) << velocity;
+        EXPECT_EQ(unit.last(), -1) << velocity;
+        expectRingIntact(unit, "velocity " + std::to_string(velocity));
+    }
+
+    // A data byte above 127 arrives from the container sign-extended; the
+    // note it belongs to sounds nowhere, the good ones around it still do.
+    testsupport::RecordingKolmProduct container;
+    TestUnit unit;
+    unit.container = &container;
+    ASSERT_TRUE(unit.setup(128, 44100.0f, 2));
+    unit.log.clear();
+    container.addMidi(0, 0x90, 60, 0xC8); // velocity byte 200 -> -56
+    container.addMidi(1, 0x90, 62, 1);
+    container.addMidi(2, 0x90, 64, 127);
+    unit.process(nullptr, nullptr, 128);
+    EXPECT_EQ(joined(unit.log), "on0:62 on1:64");
+    EXPECT_EQ(unit.velocities, (std::vector<int>{1, 127}));
+}
+
 TEST(KeyLayer, KeysDownCountsStartsAndStopsButNotBelowZero)
 {
     Synthesizer::initPitchTable();
