@@ -1,5 +1,7 @@
 #include "Streams/FileStorage_GP.h"
 
+#include "Files/FileManager_GP.h"
+
 FileStorage_GP::~FileStorage_GP()
 {
     close();
@@ -29,8 +31,10 @@ bool FileStorage_GP::open(const FileName_GP& fileName, int openMode)
         return false;
     }
 
+    // stdio on Linux opens a folder for reading and fails only at the first
+    // read; a folder is never a file to open, as on Windows.
     std::FILE* opened = nullptr;
-    if (fileName.fitsPlatformLimits())
+    if (fileName.fitsPlatformLimits() && !FileManager_GP::folderExists(fileName.getFullPath().c_str()))
         opened = std::fopen(fileName.getFullPath().c_str(), fopenMode);
     if (!opened) {
         state = kStateError;

@@ -219,6 +219,16 @@ TEST_F(FileStorageTest, OverLongLeafFailsInsteadOfBeingCut)
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
+TEST_F(FileStorageTest, AFolderNeverOpensAsAFile)
+{
+    std::filesystem::create_directory(dir.file("folder.wav"));
+    for (int mode : {1, 3}) {
+        FileStorage_GP f;
+        EXPECT_FALSE(f.open(FileName_GP(dir.file("folder.wav")), mode)) << "mode " << mode;
+        EXPECT_EQ(f.getState(), kError);
+    }
+}
+
 // /dev/full takes every write into the stdio buffer and then fails them all.
 TEST_F(FileStorageTest, FullDiskIsReportedByWriteOrClose)
 {
