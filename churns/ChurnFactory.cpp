@@ -2,6 +2,10 @@
 
 #include "Allocators/TryNew_GP.h"
 #include "churns/BypassChurn.h"
+#include "churns/Foam.h"
+#include "churns/LimeTwist.h"
+#include "churns/MiniPulses.h"
+#include "churns/Sponge.h"
 
 namespace {
 
@@ -19,11 +23,11 @@ constexpr ChurnFactory::Entry table[ChurnFactory::typeCount] = {
     {2, "Jello Mold", "Jello Mold", nullptr},
     {3, "Pitch Roll", "Pitch-Roll", nullptr},
     {4, "Smear", "Smear", nullptr},
-    {5, "Sponge", "Sponge", nullptr},
-    {6, "Foam", "Foam", nullptr},
-    {7, "Lime Twist", "Twist 'o Lime", nullptr},
+    {5, "Sponge", "Sponge", &make<Sponge>},
+    {6, "Foam", "Foam", &make<Foam>},
+    {7, "Lime Twist", "Twist 'o Lime", &make<LimeTwist>},
     {8, "Horse Tail", "HorseTail", nullptr},
-    {9, "Mini Pulses", "miniPuLsEs", nullptr},
+    {9, "Mini Pulses", "miniPuLsEs", &make<MiniPulses>},
     {10, "Imprint", "Imprint", nullptr},
     {11, "Phase Blaster", "PhaseBlaster", nullptr},
     {12, "Easy Filter", "EasyFilter", nullptr},
