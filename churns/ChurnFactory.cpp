@@ -2,9 +2,14 @@
 
 #include "Allocators/TryNew_GP.h"
 #include "churns/BypassChurn.h"
+#include "churns/EasyFilter.h"
 #include "churns/Foam.h"
+#include "churns/HorseTail.h"
+#include "churns/Imprint.h"
 #include "churns/LimeTwist.h"
 #include "churns/MiniPulses.h"
+#include "churns/PhaseBlaster.h"
+#include "churns/Razor.h"
 #include "churns/Sponge.h"
 
 namespace {
@@ -26,12 +31,12 @@ constexpr ChurnFactory::Entry table[ChurnFactory::typeCount] = {
     {5, "Sponge", "Sponge", &make<Sponge>},
     {6, "Foam", "Foam", &make<Foam>},
     {7, "Lime Twist", "Twist 'o Lime", &make<LimeTwist>},
-    {8, "Horse Tail", "HorseTail", nullptr},
+    {8, "Horse Tail", "HorseTail", &make<HorseTail>},
     {9, "Mini Pulses", "miniPuLsEs", &make<MiniPulses>},
-    {10, "Imprint", "Imprint", nullptr},
-    {11, "Phase Blaster", "PhaseBlaster", nullptr},
-    {12, "Easy Filter", "EasyFilter", nullptr},
-    {13, "Razor", "Razor", nullptr},
+    {10, "Imprint", "Imprint", &make<Imprint>},
+    {11, "Phase Blaster", "PhaseBlaster", &make<PhaseBlaster>},
+    {12, "Easy Filter", "EasyFilter", &make<EasyFilter>},
+    {13, "Razor", "Razor", &make<Razor>},
     {14, "Metalizer", "Metalizer", nullptr},
     {15, "Remapper", "SpecRemapper", nullptr},
 };
