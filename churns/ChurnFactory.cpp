@@ -2,14 +2,20 @@
 
 #include "Allocators/TryNew_GP.h"
 #include "churns/BypassChurn.h"
+#include "churns/Deterioration.h"
 #include "churns/EasyFilter.h"
 #include "churns/Foam.h"
 #include "churns/HorseTail.h"
 #include "churns/Imprint.h"
+#include "churns/JelloMold.h"
+#include "churns/Metalizer.h"
 #include "churns/LimeTwist.h"
 #include "churns/MiniPulses.h"
 #include "churns/PhaseBlaster.h"
+#include "churns/PitchRoll.h"
 #include "churns/Razor.h"
+#include "churns/Smear.h"
+#include "churns/SpecRemapper.h"
 #include "churns/Sponge.h"
 
 namespace {
@@ -24,10 +30,10 @@ ModulationChurn* make(KolmApp* owner, MemoryPool* pool, int32_t fftSize, int32_t
 // Item index in the selector = type id; keep the rows in id order.
 constexpr ChurnFactory::Entry table[ChurnFactory::typeCount] = {
     {0, "Bypass", "bypass", &make<BypassChurn>},
-    {1, "Deterioration", "Deterioration", nullptr},
-    {2, "Jello Mold", "Jello Mold", nullptr},
-    {3, "Pitch Roll", "Pitch-Roll", nullptr},
-    {4, "Smear", "Smear", nullptr},
+    {1, "Deterioration", "Deterioration", &make<Deterioration>},
+    {2, "Jello Mold", "Jello Mold", &make<JelloMold>},
+    {3, "Pitch Roll", "Pitch-Roll", &make<PitchRoll>},
+    {4, "Smear", "Smear", &make<Smear>},
     {5, "Sponge", "Sponge", &make<Sponge>},
     {6, "Foam", "Foam", &make<Foam>},
     {7, "Lime Twist", "Twist 'o Lime", &make<LimeTwist>},
@@ -37,8 +43,8 @@ constexpr ChurnFactory::Entry table[ChurnFactory::typeCount] = {
     {11, "Phase Blaster", "PhaseBlaster", &make<PhaseBlaster>},
     {12, "Easy Filter", "EasyFilter", &make<EasyFilter>},
     {13, "Razor", "Razor", &make<Razor>},
-    {14, "Metalizer", "Metalizer", nullptr},
-    {15, "Remapper", "SpecRemapper", nullptr},
+    {14, "Metalizer", "Metalizer", &make<Metalizer>},
+    {15, "Remapper", "SpecRemapper", &make<SpecRemapper>},
 };
 
 constexpr bool idsMatchRows()
