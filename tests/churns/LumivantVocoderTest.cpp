@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -415,6 +416,53 @@ TEST(LumivantVocoder, LimitsOnlyBinsAboveTheLimit)
         if (mode != 3) {
             EXPECT_NEAR(std::atan2(x[N - 5], x[5]), carrierPhase, 1e-5);
         }
+    }
+}
+
+// The limit comes before the gain trim, and the trim works on the spectra
+// the mode hands it: the carrier alone in modes 1 and 2 (through the trim's
+// first curve), both in modes 0 and 3.
+TEST(LumivantVocoder, GainTrimFollowsTheLimit)
+{
+    const double limit = N * std::pow(10.0, -0.75);
+    const double left = std::pow(10.0, -6.0 / 20.0);   // curve 0 at bin 5: -6 dB
+    const double right = std::pow(10.0, -12.0 / 20.0); // curve 1 at bin 5: -12 dB
+    struct Case
+    {
+        int32_t mode;
+        double bin5Left, bin5Right; // magnitudes of bin 5 after the hop
+    };
+    const Case cases[] = {
+        {0, 10.0 * left, 100.0 * right}, // no vocoding, no limit
+        {1, limit * left, limit * left},
+        {2, limit * left, limit * left},
+        {3, limit * left, limit * right},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        auto v = makeCore();
+        v->setCompressorOn(false);
+        v->setGainTrimOn(true);
+        v->setMode(c.mode);
+        GainTrim* trim = v->getGainTrim();
+        ASSERT_NE(trim, nullptr);
+        trim->setParameterAt(0, 5, 0, 1.0f - 12.0f / 128.0f);
+        trim->setParameterAt(1, 5, 0, 1.0f - 24.0f / 128.0f);
+        ASSERT_NEAR(trim->getBinGain(0, 5), left, 1e-6);
+        ASSERT_NEAR(trim->getBinGain(1, 5), right, 1e-6);
+
+        Hop hop;
+        setBin(*hop.a, 5, 10.0, 0.3);  // 10 x 100 = 1000: far above the limit
+        setBin(*hop.b, 5, 100.0, -1.2);
+        setBin(*hop.a, 6, 2.0, 0.5);   // 2 x 10 = 20: below it, trim flat there
+        setBin(*hop.b, 6, 10.0, 2.0);
+        hop.run(*v);
+        EXPECT_NEAR(binMagnitude(*hop.a, 5), c.bin5Left, c.bin5Left * 1e-5);
+        EXPECT_NEAR(binMagnitude(*hop.b, 5), c.bin5Right, c.bin5Right * 1e-5);
+        const double bin6Left = c.mode == 0 ? 2.0 : 20.0;
+        const double bin6Right = c.mode == 0 ? 10.0 : 20.0;
+        EXPECT_NEAR(binMagnitude(*hop.a, 6), bin6Left, bin6Left * 1e-5);
+        EXPECT_NEAR(binMagnitude(*hop.b, 6), bin6Right, bin6Right * 1e-5);
     }
 }
 
@@ -1110,6 +1158,96 @@ TEST(LumivantVocoder, ChunkRoundTripsTheWholeCore)
         EXPECT_FALSE(v.loadedEarlierModsFormat());
         EXPECT_EQ(fingerprint(v), fingerprint(*from.core));
     }
+}
+
+// The round trip cannot see two fields swapped in writer and reader alike:
+// the bytes are decoded here field by field, little-endian, in the chunk's
+// documented order.
+TEST(LumivantVocoder, ChunkHoldsItsFieldsInOrder)
+{
+    ChunkFixture f;
+    makeDistinct(*f.core, f.first, f.second);
+    const Bytes bytes = fingerprint(*f.core);
+    ASSERT_EQ(bytes.size(), chunkSize);
+
+    size_t at = 0;
+    auto u8 = [&]() { return static_cast<uint32_t>(bytes.at(at++)); };
+    auto u16 = [&]() {
+        const uint32_t lo = u8();
+        return lo | (u8() << 8);
+    };
+    auto u32 = [&]() {
+        const uint32_t lo = u16();
+        return lo | (u16() << 16);
+    };
+    auto f32 = [&]() {
+        const uint32_t word = u32();
+        float v;
+        std::memcpy(&v, &word, sizeof v);
+        return v;
+    };
+    auto text = [&]() {
+        const uint32_t length = u8();
+        std::string t;
+        for (uint32_t i = 0; i < length; ++i)
+            t.push_back(static_cast<char>(u8()));
+        return t;
+    };
+
+    EXPECT_EQ(text(), "BWKR_CHURN_DATA-VER-6");
+    EXPECT_EQ(u16(), 3u);  // mode
+    EXPECT_EQ(u16(), 5u);  // effect type A
+    EXPECT_EQ(u16(), 12u); // effect type B
+    EXPECT_EQ(u16(), 16u); // group count of the current band setting
+    const uint32_t flags[6] = {1, 1, 0, 1, 0, 1}; // stored, fx A, fx B, groups, compressor, gain trim
+    for (uint32_t flag : flags)
+        EXPECT_EQ(u8(), flag);
+    for (int i = 0; i < LumivantVocoder::parameterCount; ++i)
+        EXPECT_FLOAT_EQ(f32(), 0.1f * (i + 1)) << "group parameter " << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(f32(), 0.2f + 0.1f * i) << "effect A parameter " << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(f32(), 0.7f - 0.1f * i) << "effect B parameter " << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(f32(), 0.3f + 0.05f * i) << "compressor parameter " << i;
+    ASSERT_EQ(at, recordsAt);
+
+    // The six records, band settings 0..5 (4, 8, 16, 20, 24, 32 groups).
+    const uint32_t counts[6] = {4, 8, 16, 20, 24, 32};
+    for (int s = 0; s < 6; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(text(), "zuordnung chunk V1");
+        EXPECT_EQ(u16(), 32u);
+        EXPECT_EQ(u16(), counts[s]);
+        for (uint32_t g = 0; g < 32; ++g) {
+            uint32_t target = g;
+            if (s == 0 && (g == 0 || g == 2))
+                target = 2 - g;
+            if (s == 5 && (g == 30 || g == 31))
+                target = 61 - g;
+            EXPECT_EQ(u16(), target) << "entry " << g;
+            EXPECT_EQ(u8(), (s == 0 && g == 1) ? 0u : 1u) << "entry " << g;
+        }
+    }
+    ASSERT_EQ(at, coreModsAt);
+
+    // Modulation amounts: core (6 targets), effect A, effect B (4 each),
+    // ten rows of targets each, row by row.
+    const ControlRateMatrix* matrices[3] = {f.core.get(), f.core->getFx(0), f.core->getFx(1)};
+    for (const ControlRateMatrix* m : matrices) {
+        EXPECT_EQ(text(), "SynthModsChunkv1.1");
+        const uint32_t targets = u32();
+        ASSERT_EQ(targets, static_cast<uint32_t>(m->numTargets()));
+        for (int r = 0; r < 10; ++r)
+            for (uint32_t t = 0; t < targets; ++t) {
+                const ModulationRow* row = r < m->getRowCount() ? m->getRow(r) : nullptr;
+                EXPECT_FLOAT_EQ(f32(), row ? row->getAmount(t) : 0.0f) << "row " << r << " target " << t;
+            }
+    }
+    EXPECT_EQ(at, bytes.size());
+    // The amounts made distinct land where the rows say.
+    EXPECT_NE(f.core->getRow(0)->getAmount(3), 0.0f);
+    EXPECT_NE(f.core->getFx(1)->getRow(0)->getAmount(1), 0.0f);
 }
 
 TEST(LumivantVocoder, ChunkOfAnotherKindIsNotTouched)
