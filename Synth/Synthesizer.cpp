@@ -4,12 +4,17 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "Allocators/TryNew_GP.h"
+#include "Control Rate Modules/StepSequencerModule.h"
 #include "Kolm/KolmProduct.h"
 #include "Kolm/NoiseSource.h"
 #include "Menus/PopupMenu_KGL.h"
+#include "Streams/Storage_GP.h"
+#include "Streams/Stream_GP.h"
+#include "System/Message_GP.h"
 
 float Synthesizer::pitchTable[Synthesizer::pitchTableSize];
 float Synthesizer::pitchDiff[Synthesizer::pitchTableSize - 1];
@@ -118,7 +123,7 @@ bool Synthesizer::controller(int number, int value)
 void Synthesizer::noteOn(int key, int velocity)
 {
     if (getChordMode() == 1)
-        selectChord(key % 12);
+        applySelectChord(key % 12);
     else
         startKey(key, velocity);
 }
@@ -126,8 +131,8 @@ void Synthesizer::noteOn(int key, int velocity)
 void Synthesizer::noteOff(int key, int value)
 {
     if (getChordMode() == 1) {
-        if (key % 12 == currentChord)
-            selectChord(chordCount);
+        if (key % 12 == getCurrentChord())
+            applySelectChord(chordCount);
     } else {
         stopKey(key, value);
     }
@@ -448,6 +453,27 @@ void Synthesizer::setKeyboardParameter(int index, float value)
 
 void Synthesizer::applyKeyboardChanges()
 {
+    // The chord operations first, in the order they were made.
+    unsigned read = commandRead.load(std::memory_order_relaxed);
+    const unsigned write = commandWrite.load(std::memory_order_acquire);
+    while (read != write) {
+        const KeyboardCommand& c = commands[read % commandCapacity];
+        switch (c.kind) {
+        case commandSelect:
+            applySelectChord(c.a);
+            break;
+        case commandSetKey:
+            applySetChordKey(c.a, c.b);
+            break;
+        case commandClear:
+            applyClearChord(c.a);
+            break;
+        default:
+            break;
+        }
+        ++read;
+        commandRead.store(read, std::memory_order_release);
+    }
     const int on = pendingArpOn.exchange(-1, std::memory_order_acquire);
     if (on >= 0)
         setArpOn(on != 0);
@@ -461,10 +487,16 @@ void Synthesizer::applyKeyboardChanges()
 void Synthesizer::startMidiRead()
 {
     applyKeyboardChanges();
+    prepareKeyboardBlock();
     // Frame 0 is always asked once, so an event at the first sample is seen.
     nextMidiFrame = 0;
     if (container)
         container->rewindEvents();
+}
+
+void Synthesizer::prepareKeyboardBlock()
+{
+    samplesToNextBeat = container && container->isHostSynced() ? container->samplesToNextBeat() : -1;
 }
 
 void Synthesizer::receiveMidiAt(int frame)
@@ -609,17 +641,60 @@ void Synthesizer::allocateChordMemories(int n)
         table.reset();
     chordCount = 0;
     for (int c = 0; c < n; ++c) {
-        int* table = tryNewArray_GP<int>(keyCount);
+        std::atomic<int>* table = tryNewArray_GP<std::atomic<int>>(keyCount);
         if (!table)
             break;
-        std::fill(table, table + keyCount, 0);
+        for (int k = 0; k < keyCount; ++k)
+            table[k].store(0, std::memory_order_relaxed);
         chordTable[c].reset(table);
         chordCount = c + 1;
     }
     currentChord = chordCount;
 }
 
+bool Synthesizer::queueCommand(int kind, int a, int b)
+{
+    std::lock_guard<std::mutex> lock(commandWriters);
+    const unsigned write = commandWrite.load(std::memory_order_relaxed);
+    if (write - commandRead.load(std::memory_order_acquire) >= commandCapacity)
+        return false;
+    commands[write % commandCapacity] = {kind, a, b};
+    commandWrite.store(write + 1, std::memory_order_release);
+    return true;
+}
+
 void Synthesizer::selectChord(int chord)
+{
+    if (container)
+        queueCommand(commandSelect, chord, 0);
+    else
+        applySelectChord(chord);
+}
+
+void Synthesizer::setChordKey(int key, int velocity)
+{
+    if (container)
+        queueCommand(commandSetKey, key, velocity);
+    else
+        applySetChordKey(key, velocity);
+}
+
+void Synthesizer::clearChord(int chord)
+{
+    if (container)
+        queueCommand(commandClear, chord, 0);
+    else
+        applyClearChord(chord);
+}
+
+int Synthesizer::getChordVelocity(int chord, int key) const
+{
+    if (chord < 0 || chord >= chordCount || !isKey(key) || !chordTable[chord])
+        return 0;
+    return chordTable[chord][key].load(std::memory_order_relaxed);
+}
+
+void Synthesizer::applySelectChord(int chord)
 {
     if (chord < -1 || chord > chordCount)
         return;
@@ -627,33 +702,73 @@ void Synthesizer::selectChord(int chord)
         for (int k = 0; k < keyCount; ++k)
             stopKey(k, 0);
         if (chord == chordCount)
-            currentChord = chordCount;
+            currentChord.store(chordCount, std::memory_order_relaxed);
         return;
     }
-    const int* next = chordTable[chord].get();
+    const std::atomic<int>* next = chordTable[chord].get();
     if (!next)
         return;
-    const int* old = currentChord >= 0 && currentChord < chordCount ? chordTable[currentChord].get() : nullptr;
+    const int current = getCurrentChord();
+    const std::atomic<int>* old = current >= 0 && current < chordCount ? chordTable[current].get() : nullptr;
     for (int k = 0; k < keyCount; ++k) {
-        if (old && old[k] != 0)
+        if (old && old[k].load(std::memory_order_relaxed) != 0)
             stopKey(k, 0);
-        if (next[k] != 0)
-            startKey(k, next[k]);
+        const int velocity = next[k].load(std::memory_order_relaxed);
+        if (velocity != 0)
+            startKey(k, velocity);
     }
-    currentChord = chord;
+    currentChord.store(chord, std::memory_order_relaxed);
+}
+
+void Synthesizer::applySetChordKey(int key, int velocity)
+{
+    if (!isKey(key) || velocity < 0 || velocity > 127)
+        return;
+    const int current = getCurrentChord();
+    std::atomic<int>* table = current >= 0 && current < chordCount ? chordTable[current].get() : nullptr;
+    if (!table) {
+        // No chord selected: the key is only played.
+        if (velocity > 0)
+            startKey(key, velocity);
+        else
+            stopKey(key, 0);
+        return;
+    }
+    const int stored = table[key].load(std::memory_order_relaxed);
+    if (stored == velocity)
+        return;
+    if (stored == 0) {
+        table[key].store(velocity, std::memory_order_relaxed);
+        startKey(key, velocity);
+    } else {
+        // A changed velocity is stored too, but the key stays up until the
+        // chord is selected again.
+        stopKey(key, 0);
+        table[key].store(velocity, std::memory_order_relaxed);
+    }
+}
+
+void Synthesizer::applyClearChord(int chord)
+{
+    if (chord < 0 || chord >= maxChords || !chordTable[chord])
+        return;
+    for (int k = 0; k < keyCount; ++k)
+        chordTable[chord][k].store(0, std::memory_order_relaxed);
+    if (chord == getCurrentChord())
+        applySelectChord(-1);
 }
 
 void Synthesizer::setArpOn(bool on)
 {
     arpPosition = 0;
     if (on) {
-        selectChord(-1);
+        applySelectChord(-1);
         arpOn.store(true, std::memory_order_relaxed);
-        selectChord(currentChord);
+        applySelectChord(getCurrentChord());
     } else {
         arpOn.store(false, std::memory_order_relaxed);
-        selectChord(-1);
-        selectChord(currentChord);
+        applySelectChord(-1);
+        applySelectChord(getCurrentChord());
     }
 }
 
@@ -695,6 +810,249 @@ void Synthesizer::arpRestart()
     arpSkipTurn = false;
     bassoPosition = 0;
     arpCounter = -1;
+}
+
+// ---- arpeggiator and chord sequencer ticks ----
+
+void Synthesizer::arpTick()
+{
+    if (!isArpOn()) {
+        if (arpCounter > 0)
+            arpNoteOff();
+        arpCounter = 0;
+        return;
+    }
+    if (arpCounter < 0) {
+        arpNextStep();
+        return;
+    }
+    arpCounter += 1;
+    const int noteOffAt = arpNoteOffAt.load(std::memory_order_relaxed);
+    if (arpCounter >= noteOffAt) {
+        if (arpCounter == noteOffAt)
+            arpNoteOff();
+        if (arpCounter >= arpStepLength.load(std::memory_order_relaxed))
+            arpNextStep();
+    }
+}
+
+void Synthesizer::arpPlay(int key)
+{
+    int velocity = keyVelocity[key];
+    if (velocityFromSequencer && velocitySequencer)
+        velocity = velocitySequencer->nextVelocity();
+    // Velocity 0 makes a silent step (voiceNoteOn ignores it).
+    voiceNoteOn(key, velocity);
+}
+
+void Synthesizer::arpNextStep()
+{
+    arpCounter = 0;
+    switch (getArpMode()) {
+    case 0: // Up
+    default:
+        for (int i = 0; i < keyCount; ++i) {
+            arpPosition = (arpPosition + 1) & (keyCount - 1);
+            if (isHeld(arpPosition)) {
+                arpPlay(arpPosition);
+                return;
+            }
+        }
+        return;
+    case 1: // Down
+        for (int i = 0; i < keyCount; ++i) {
+            arpPosition = (arpPosition + keyCount - 1) & (keyCount - 1);
+            if (isHeld(arpPosition)) {
+                arpPlay(arpPosition);
+                return;
+            }
+        }
+        return;
+    case 2: // Up/Down
+        if (keysDown == 1) {
+            for (int i = 0; i < keyCount; ++i) {
+                arpPosition = (arpPosition + 1) & (keyCount - 1);
+                if (isHeld(arpPosition)) {
+                    arpPlay(arpPosition);
+                    return;
+                }
+            }
+            return;
+        }
+        for (int i = 0; i < 2 * keyCount; ++i) {
+            if (arpAscending) {
+                if (++arpPosition >= keyCount) {
+                    arpPosition = keyCount - 1;
+                    arpAscending = false;
+                    arpSkipTurn = true;
+                }
+            } else if (--arpPosition < 0) {
+                arpPosition = 0;
+                arpAscending = true;
+                arpSkipTurn = true;
+            }
+            if (!isHeld(arpPosition))
+                continue;
+            // The key played last before the turn is met first after it:
+            // passed over, so the end keys are not repeated.
+            if (arpSkipTurn) {
+                arpSkipTurn = false;
+                continue;
+            }
+            arpPlay(arpPosition);
+            return;
+        }
+        return;
+    case 3: { // Random: the (r+1)-th held key above the position
+        int16_t r = 0;
+        if (keysDown > 2 && noise) {
+            const int16_t value = static_cast<int16_t>(noise->nextInt());
+            r = static_cast<int16_t>(static_cast<int16_t>(value < 0 ? -value : value) %
+                                     static_cast<int16_t>(keysDown));
+        }
+        int count = r;
+        for (int i = 0; i < 4 * keyCount; ++i) {
+            arpPosition = (arpPosition + 1) & (keyCount - 1);
+            if (!isHeld(arpPosition))
+                continue;
+            if (count == 0) {
+                arpPlay(arpPosition);
+                return;
+            }
+            --count;
+        }
+        return;
+    }
+    case 4: { // Basso: the lowest held key between the steps of an ascending run
+        int position = bassoNext ? 0 : bassoPosition;
+        for (int i = 0; i < keyCount; ++i) {
+            position = (position + 1) & (keyCount - 1);
+            if (isHeld(position)) {
+                arpPosition = position;
+                arpPlay(position);
+                break;
+            }
+        }
+        if (bassoNext) {
+            bassoNext = false;
+        } else {
+            bassoPosition = position;
+            bassoNext = true;
+        }
+        return;
+    }
+    }
+}
+
+void Synthesizer::chordSeqTick()
+{
+    if (getChordMode() != 2) {
+        chordSeqCounter = -1;
+        return;
+    }
+    const int counter = chordSeqCounter + 1;
+    if (counter >= chordSeqStepLength.load(std::memory_order_relaxed)) {
+        chordSeqCounter = 0;
+        if (chordSequencer)
+            applySelectChord(chordSequencer->nextChord());
+    } else {
+        chordSeqCounter = counter;
+    }
+}
+
+void Synthesizer::keyboardTick(int /*position*/)
+{
+    if (samplesToNextBeat != 0 || !container || !container->isHostSynced()) {
+        chordSeqTick();
+        arpTick();
+    } else if (container->currentBeat() != 0) {
+        // A host beat: a step that began just before it is cut short so
+        // that the next one starts on the beat.
+        if (arpCounter > 0 && arpCounter < 100) {
+            // Each tick advances the counter until the step ends (or the
+            // arpeggiator is found off), so this ends within a step length.
+            for (int guard = 0; arpCounter > 0 && guard < INT_MAX; ++guard)
+                arpTick();
+        }
+        if (chordSeqCounter < 100)
+            chordSeqCounter = chordSeqStepLength.load(std::memory_order_relaxed);
+        chordSeqTick();
+    } else {
+        // Beat 0: the host's song start.
+        arpRestart();
+        chordSeqCounter = -1;
+        if (velocitySequencer)
+            velocitySequencer->resetPositions();
+        if (chordSequencer)
+            chordSequencer->resetPositions();
+    }
+    // Stops at the lowest int instead of overflowing when nothing rewinds it.
+    if (samplesToNextBeat > INT_MIN)
+        samplesToNextBeat -= 1;
+}
+
+// ---- chord chunk ----
+
+int Synthesizer::getChordChunkSize() const
+{
+    return static_cast<int>(std::strlen(chordChunkHeader)) + chordCount * 512 + 8;
+}
+
+int Synthesizer::getChordChunk(Stream_GP& stream)
+{
+    stream.writeShortString(chordChunkHeader);
+    stream.writeUInt16(static_cast<uint16_t>(chordCount));
+    stream.writeUInt16(static_cast<uint16_t>(getCurrentChord()));
+    for (int c = 0; c < chordCount; ++c) {
+        for (int k = 0; k < keyCount; ++k)
+            stream.writeUInt16(static_cast<uint16_t>(getChordVelocity(c, k)));
+    }
+    return getChordChunkSize();
+}
+
+int Synthesizer::setChordChunk(Stream_GP& stream)
+{
+    std::unique_ptr<char[]> header(stream.readShortString());
+    if (!header)
+        return 0;
+    if (std::strcmp(header.get(), chordChunkHeader) != 0) {
+        char text[320];
+        std::snprintf(text, sizeof text, "Failure: setChordChunk\nHeader = %s", header.get());
+        Message_GP::show(text, Message_GP::buttonsOk, Message_GP::answerNone);
+        return 0;
+    }
+    // A chunk always holds 12 tables whatever count it states. Everything is
+    // read before anything changes, so short data keeps the memories.
+    constexpr int storedChords = maxChords;
+    constexpr int valueCount = storedChords * keyCount;
+    Storage_GP* storage = stream.getStorage();
+    if (!storage)
+        return 0;
+    const std::int64_t left = storage->getBytesLeft();
+    if (left >= 0 && left < 4 + 2 * static_cast<std::int64_t>(valueCount))
+        return 0;
+    stream.readInt16(); // the stored count is not used
+    const int storedCurrent = stream.readInt16();
+    int16_t values[valueCount];
+    for (int i = 0; i < valueCount; ++i)
+        values[i] = static_cast<int16_t>(stream.readInt16());
+    const std::uint32_t state = storage->getState();
+    if (state == Storage_GP::kStateError || state == Storage_GP::kStateClosed)
+        return 0;
+    // Our writer stores 0..127 only: anything else is not a chord chunk.
+    for (int i = 0; i < valueCount; ++i) {
+        if (values[i] < 0 || values[i] > 127)
+            return 0;
+    }
+    for (int c = 0; c < chordCount; ++c) {
+        if (!chordTable[c])
+            continue;
+        for (int k = 0; k < keyCount; ++k)
+            chordTable[c][k].store(values[c * keyCount + k], std::memory_order_relaxed);
+    }
+    selectChord(-1);
+    selectChord(storedCurrent);
+    return getChordChunkSize();
 }
 
 // ---- shared pitch table ----

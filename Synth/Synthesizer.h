@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "Control Rate Modules/ControlRateMatrix.h"
 #include "Synth/MidiReceiver.h"
@@ -41,8 +42,11 @@ class Stream_GP;
 // which touches the voice ring: with a container set (that is, with an
 // audio thread around) such a change is only recorded, and the audio thread
 // applies it when the unit starts its next block (applyKeyboardChanges,
-// called by startMidiRead). Set-up, sample-rate, block-size and voice-count
-// changes happen while processing is suspended.
+// called by startMidiRead). The chord operations of the editor and the root
+// (selectChord, setChordKey, clearChord) are queued the same way and applied
+// in their order at the next block; MIDI notes and the chord sequencer, which
+// run on the audio thread, act at once. Set-up, sample-rate, block-size and
+// voice-count changes happen while processing is suspended.
 class Synthesizer : public MidiReceiver, public ControlRateMatrix
 {
 public:
@@ -148,8 +152,9 @@ public:
     // The units pass indices 0..9 here after storing the value; other
     // indices are ignored.
     void setKeyboardParameter(int index, float value);
-    // Applies the arpeggiator switch and direction recorded since the last
-    // block. Audio thread (or any thread while nothing processes).
+    // Applies the chord operations queued since the last block, in their
+    // order, then the arpeggiator switch and direction recorded meanwhile.
+    // Audio thread (or any thread while nothing processes).
     void applyKeyboardChanges();
 
     // ---- key layer and voices ----
@@ -166,7 +171,16 @@ public:
     void allocateChordMemories(int n);
     // -1: every key up, selection kept; chordCount: every key up, no chord;
     // 0..chordCount-1: the old chord's keys stop and the new chord's start.
+    // With a container set it takes effect at the next block.
     void selectChord(int chord);
+    // Edits the current chord memory while it sounds (a new key starts, a
+    // removed or changed one stops); with no chord selected it only plays (1..127)
+    // or releases (0) the key. Out-of-range arguments are ignored.
+    void setChordKey(int key, int velocity);
+    // Empties chord memory 0..11; releases every key when it is the current one.
+    void clearChord(int chord);
+    // Velocity of `key` in chord memory `chord`, 0 when absent or out of range.
+    int getChordVelocity(int chord, int key) const;
     void setArpOn(bool on);
     void setArpMode(int mode);
     void setArpStepLength(float samples);
@@ -174,7 +188,22 @@ public:
     void arpNoteOff();
     // The next arpeggiator tick starts a step at once.
     void arpRestart();
+    // Once per sample, after that sample's MIDI: the chord sequencer and the
+    // arpeggiator advance, following the host's beats when the engine is
+    // host-synced (the countdown comes from prepareKeyboardBlock).
+    void keyboardTick(int position);
 
+    // ---- chord chunk (type 3) ----
+    static constexpr const char* chordChunkHeader = "sibrantsynthesizer chord v1.0";
+    // An upper bound of what getChordChunk writes (6181 for 12 chords).
+    int getChordChunkSize() const;
+    // Writes the chunk; answers getChordChunkSize().
+    int getChordChunk(Stream_GP& stream);
+    // Reads a chunk: on success the chord memories are replaced, the stored
+    // chord is selected again and the size is answered; a wrong header or
+    // short data shows a message (header) or fails, keeps every memory and
+    // answers 0.
+    int setChordChunk(Stream_GP& stream);
     // ---- shared pitch table ----
     // Fills both tables; only the first call does anything.
     static void initPitchTable();
@@ -202,7 +231,7 @@ public:
     bool isArpOn() const { return arpOn.load(std::memory_order_relaxed); }
     int getArpMode() const { return arpMode.load(std::memory_order_relaxed); }
     int getChordMode() const { return chordMode.load(std::memory_order_relaxed); }
-    int getCurrentChord() const { return currentChord; }
+    int getCurrentChord() const { return currentChord.load(std::memory_order_relaxed); }
     int getChordCount() const { return chordCount; }
 
     // ---- wiring, set by the owner ----
@@ -214,9 +243,13 @@ public:
     int outputIndex = 0;               // the engine buffer the unit renders into
 
 protected:
-    // Starts this block's MIDI: applies the recorded keyboard changes, then
-    // rewinds the container's event queue to the block's first event.
+    // Starts this block's MIDI: applies the recorded keyboard changes, takes
+    // the beat countdown (prepareKeyboardBlock), then rewinds the container's
+    // event queue to the block's first event.
     void startMidiRead();
+    // samplesToNextBeat from the engine: the samples to the host's next beat
+    // while host-synced, -1 otherwise.
+    void prepareKeyboardBlock();
     // Hands every event due at this sample position to receive(); cheap
     // when none is due.
     void receiveMidiAt(int frame);
@@ -278,10 +311,47 @@ protected:
     float sixteenOverRate = 0.0f; // 16 / rate
     float samplesPerMs = 0.0f;    // rate / 1000
     int chordCount = 0;
-    int currentChord = maxChords; // chordCount = none selected
-    std::unique_ptr<int[]> chordTable[maxChords]; // 128 velocities per chord memory
+    std::atomic<int> currentChord{maxChords}; // chordCount = none selected
+    // 128 velocities per chord memory; atomic words, since the editor and the
+    // chunk writer read them while the audio thread edits them.
+    std::unique_ptr<std::atomic<int>[]> chordTable[maxChords];
 
 private:
+    // The direct forms of the chord operations (audio thread, or any thread
+    // while nothing processes).
+    void applySelectChord(int chord);
+    void applySetChordKey(int key, int velocity);
+    void applyClearChord(int chord);
+    bool isHeld(int key) const { return keyVelocity[key] != 0; }
+    void arpTick();
+    void arpNextStep();
+    void arpPlay(int key);
+    void chordSeqTick();
+
+    // Chord operations recorded off the audio thread, applied in order by
+    // applyKeyboardChanges. One ring, written under `commandWriters` (the
+    // writers are the GUI and the host's threads, never the audio thread),
+    // read without a lock.
+    enum CommandKind
+    {
+        commandSelect,
+        commandSetKey,
+        commandClear
+    };
+    struct KeyboardCommand
+    {
+        int kind;
+        int a;
+        int b;
+    };
+    static constexpr unsigned commandCapacity = 256;
+    // False when the ring is full (the command is dropped).
+    bool queueCommand(int kind, int a, int b);
+    KeyboardCommand commands[commandCapacity] = {};
+    std::atomic<unsigned> commandWrite{0};
+    std::atomic<unsigned> commandRead{0};
+    std::mutex commandWriters;
+
     static float pitchTable[pitchTableSize];
     static float pitchDiff[pitchTableSize - 1];
 

@@ -100,7 +100,7 @@ public:
     float angularStep() const { return omega; }
     float samplesPerMillisecond() const { return samplesPerMs; }
     float periodOfValue() const { return controlPeriod; }
-    int* chord(int c) { return chordTable[c].get(); }
+    std::atomic<int>* chord(int c) { return chordTable[c].get(); }
     bool hasNoise() const { return noise != nullptr; }
 
     struct Notification
