@@ -1,0 +1,208 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "Files/FileName_GP.h"
+#include "Synth/SynthVoiceSettings.h"
+#include "Synth/Synthesizer.h"
+
+class MemoryPool;
+class ModulationRow;
+class Stream_GP;
+
+// The synthesizer unit that plays input B from MIDI: 57 parameters (0..9 the
+// common keyboard parameters, 10..56 its own), a bank of 128 programs that
+// forms the morph table, and the program-data (type 1) and snapshot (type 2)
+// chunks.
+//
+// Morph bank. Programs 0, 32, 64, 96 and 127 are the key programs; every
+// program between two of them is their linear interpolation over the
+// parameters 10..56. A program is a pair: the raw values (`programs[p]`, 57
+// amounts of a modulation row) and the derived settings (`bank[p]`).
+// modWheel(p) loads program p's values into the parameters (keeping the held
+// ones) and leaves its derived record for the audio thread, which takes it
+// at the start of its next block.
+//
+// Threads: parameters are relaxed atomics written by the GUI, the host and
+// learnt controllers; the program hand-over to the audio thread is the
+// atomic `pendingProgram`. The per-sample rendering and the voices are not
+// part of this file; process() here applies the pending program, reads the
+// block's MIDI and writes silence.
+class SibrantSynthesizer : public Synthesizer
+{
+public:
+    static constexpr int parameterCount = 57;
+    static constexpr int programCount = 128;
+    static constexpr int keyProgramCount = 5;
+    static constexpr int firstOwnParameter = 10;
+    static constexpr int editorSource = 9; // source number of the editor notifications
+    static constexpr int morphNameCapacity = 128;
+    static constexpr int sampleNameCapacity = 256;
+    static constexpr int chorusPoolFloats = 9600; // 0.2 s at 48000 Hz
+    static constexpr const char* programHeader16 = "BWKR_PROGRAM_DATA-VER-16";
+    static constexpr const char* programHeader15 = "BWKR_PROGRAM_DATA-VER-15";
+    static constexpr const char* programHeader12 = "BWKR_PROGRAM_DATA-VER-12";
+    static constexpr const char* snapshotHeader3 = "BWKR_SNAPSHOT_DATA-VER-3";
+    static constexpr const char* snapshotHeader2 = "BWKR_SNAPSHOT_DATA-VER-2";
+    static constexpr const char* snapshotHeader1 = "BWKR_SNAPSHOT_DATA-VER-1";
+
+    // What the unit needs of the instrument root. Set `root` before use;
+    // without one the lock reads off and the sample operations fail.
+    class Root
+    {
+    public:
+        virtual ~Root() = default;
+        virtual bool keyPointsLocked() const = 0;
+        virtual void setKeyPointsLocked(bool locked) = 0;
+        // An older format was read: the root offers to save it anew.
+        virtual void setLegacyData() = 0;
+        virtual void refreshSynthesizerPanel() = 0;
+        // The samples folder, or an empty path while none is set.
+        virtual FileName_GP getSamplesFolder() const = 0;
+        // Loads a sample file (processing suspended meanwhile); the load code
+        // (0 = loaded).
+        virtual int loadSampleFile(const FileName_GP& file) = 0;
+        // Looks for a file of the same name in the sample lists.
+        virtual bool findSample(const FileName_GP& stored, FileName_GP& found) = 0;
+        // True while a whole-instrument preset is being read.
+        virtual bool isReadingPreset() const = 0;
+    };
+
+    // Key program k (0..4) sits at min(32 k, 127).
+    static constexpr int keyProgram(int k) { return k * 32 < programCount - 1 ? k * 32 : programCount - 1; }
+
+    SibrantSynthesizer();
+    ~SibrantSynthesizer() override;
+
+    // ---- unit interface ----
+    int numParameters() const override { return parameterCount; }
+    // Controller 1 moves the morph unless the root's key points are locked
+    // (then it goes nowhere); others take the learn path.
+    bool controller(int number, int value) override;
+    void pitchBend(int lsb, int msb) override;
+    bool init() override;
+    void process(float** inputs, float** outputs, int frames) override;
+    void setParameter(int index, float value) override;
+    float getParameter(int index) const override;
+    void setParameterNotify(int index, float value, bool notify) override;
+    bool getParameterDisplay(int index, char* text) override;
+    float getOutputLevel() override { return lastMix.load(std::memory_order_relaxed); }
+    void modWheel(int position) override;
+    int getCurrentProgram() override { return morphPosition.load(std::memory_order_relaxed); }
+    void storeProgram(int program) override;
+    void interpolatePrograms(int from, int to) override;
+    int getChunkSize(int type) override;
+    int getChunk(Stream_GP& stream, int type) override;
+    int setChunk(Stream_GP& stream, int type) override;
+    void sampleRateChanged() override;
+
+    // ---- modulation destination ----
+    int numTargets() const override { return parameterCount; }
+    void copyPlainParameters(ModulationRow* accumulator) override;
+
+    // ---- own operations ----
+    // The derivation of one parameter (10..56) into a record; no clamping, so
+    // modulated values outside 0..1 extend the formulas. 50, 53 and 56 set
+    // the sampler switches whatever record is given.
+    void deriveSetting(int index, float value, SynthVoiceSettings* record);
+    int loadSample(const FileName_GP& file);
+    // "file not found" while no sample file is named. `text` holds
+    // sampleNameCapacity bytes.
+    void getSampleName(char* text) const;
+    void setMorphName(const char* name);
+    // `text` holds morphNameCapacity bytes.
+    void getMorphName(char* text) const;
+    // The kind byte of a program-data chunk (1 wave synth, 0 oscillator), -2
+    // for the oldest version, -1 for any other header or a chunk cut short.
+    static int peekProgramType(Stream_GP& stream);
+    // To the nearest 1/48 (one semitone over four octaves), toward zero.
+    static void quantizeToSemitone(float& value);
+    static bool isSemitoneParameter(int index) { return index == 13 || index == 19 || index == 51; }
+    static bool isHeldParameter(int index);
+
+    // ---- queries ----
+    const SynthVoiceSettings& getCurrentSettings() const { return current; }
+    const SynthVoiceSettings& getBankSettings(int program) const { return bank[program]; }
+    // The raw value of a program's parameter; 0 for bad indices or a missing row.
+    float getProgramValue(int program, int index) const;
+    int getPendingProgram() const { return pendingProgram.load(std::memory_order_relaxed); }
+    int getAppliedProgram() const { return appliedProgram.load(std::memory_order_relaxed); }
+    bool isWaveSynth() const { return waveSynth.load(std::memory_order_relaxed); }
+    void setWaveSynth(bool on) { waveSynth.store(on, std::memory_order_relaxed); }
+    bool isReadingChunk() const { return readingChunk.load(std::memory_order_relaxed); }
+    bool isLoadingSample() const { return loadingSample.load(std::memory_order_relaxed); }
+    float getBend() const { return bend.load(std::memory_order_relaxed); }
+    float getPitchBendRange() const { return pitchBendRange; }
+    int getSampleError() const { return sampleError; }
+    const FileName_GP& getSampleFile() const { return sampleFile; }
+    const FileName_GP& getDefaultSampleFile() const { return defaultSampleFile; }
+    const FileName_GP& getMissingSampleFile() const { return missingSampleFile; }
+    // Sampler switches of parameters 50, 53 (0 off, 1 play direction,
+    // 2 turn at the end, 3 ping-pong) and 56.
+    bool getSamplerLoopsAfterRelease() const { return samplerLoopsAfterRelease.load(std::memory_order_relaxed); }
+    int getSamplerLoopMode() const { return samplerLoopMode.load(std::memory_order_relaxed); }
+    bool getSamplerStartsInLoop() const { return samplerStartsInLoop.load(std::memory_order_relaxed); }
+    int getChorusLength() const { return chorusLength; }
+
+    Root* root = nullptr;
+
+protected:
+    // The held parameters, the ones the morph and snapshots leave alone.
+    static constexpr int heldParameters[] = {0, 1, 2, 3, 4, 5, 6, 8, 9, 50, 53, 56};
+
+    void setDefaults();
+    // Resets the chorus pool and takes a cleared line of 0.2 s from it (none
+    // when the pool cannot give it: the chorus is then skipped).
+    void takeChorusLine();
+    // Sets the value through setParameter, first rounded for the semitone
+    // parameters.
+    void setRounded(int index, float value);
+    // Takes the pending program into `current`; audio thread.
+    void applyPendingProgram();
+    // Stores key program k and interpolates it with the key program before it.
+    void storeKeyProgramWithSpan(int k);
+    int readProgramChunk(Stream_GP& stream);
+    int readSnapshotChunk(Stream_GP& stream);
+    void loadStoredSample(const FileName_GP& stored);
+
+    // ---- fields ----
+    int controlCounter = 0;
+    std::atomic<float> bend{0.0f};
+    float lfoKeyTrack = 0.025f;
+    SynthVoiceSettings current;
+    SynthVoiceSettings smoothed;
+    SynthVoiceSettings target;
+    SynthVoiceSettings bank[programCount];
+    char morphName[morphNameCapacity];
+    std::atomic<bool> readingChunk{false};
+    std::atomic<bool> waveSynth{false};
+    std::atomic<bool> loadingSample{false};
+    float pitchBendRange = 3.0f;
+    float filterLimit = 1.0f;
+    float chorusLastRead = 0.0f;
+    float chorusLfoPhase = 0.0f;
+    float chorusLfoOffset = 0.0f;
+    float chorusDelay = 0.0f;
+    int chorusLength = 0;
+    int chorusWrite = 0;
+    float* chorusLine = nullptr;
+    std::atomic<int> pendingProgram{-1};
+    std::atomic<int> appliedProgram{-1};
+    std::atomic<int> morphPosition{0};
+    std::atomic<float> parameters[parameterCount];
+    std::atomic<float> lastMix{0.0f};
+    float silenceThreshold = 0.001f;
+    float dcState = 0.0f;
+    float dcCoefficient = 0.0f;
+    FileName_GP sampleFile;
+    FileName_GP defaultSampleFile;
+    FileName_GP missingSampleFile;
+    int sampleError = 0;
+    std::unique_ptr<MemoryPool> chorusPool;
+    std::unique_ptr<ModulationRow> programs[programCount];
+    std::atomic<bool> samplerLoopsAfterRelease{false};
+    std::atomic<int> samplerLoopMode{0};
+    std::atomic<bool> samplerStartsInLoop{false};
+};
