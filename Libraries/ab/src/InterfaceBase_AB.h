@@ -1,0 +1,218 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "EngineEvent_AB.h"
+#include "Resampler_DSP.h"
+#include "Threading/CriticalSection_GP.h"
+#include "VstTimeInfo.h"
+
+class ImpBase_AB;
+
+// The host-independent half of the host interface, between a host binding
+// (which derives from it) and an engine side (ImpBase_AB).
+//
+// It makes a host's blocks acceptable to the engine: the per-block driver
+// with its lock, suspension count, overload guard and CPU-load measurement;
+// the choice of an internal sample rate the engine accepts and the
+// conversion between host and internal rate (fixed ratios through
+// Resampler_DSP, a cubic interpolator otherwise); the re-framing of host
+// blocks of any size into fixed engine blocks, with the block's events
+// re-timed; the transport the engine sees; and optional output clipping.
+//
+// Threads. processBlock, getNextEvent, rewindEvents and hostFrameToInternal
+// run on the host's audio thread. Every configuration call runs elsewhere and
+// holds the lock while it works, counting itself in lockDepth. The audio
+// thread never waits: while a configuration is registered in lockDepth, or
+// the lock cannot be taken at once, the block comes out as silence. All
+// buffers are allocated by the configuration calls; the audio path
+// allocates nothing.
+class InterfaceBase_AB
+{
+public:
+    static constexpr int32_t maxPins = 16;
+    // The fixed-block rings hold this many engine blocks per pin.
+    static constexpr int32_t ringBlocks = 16;
+    // The clock the CPU-load measurement (and so the overload guard) reads,
+    // in Timer_GP ticks. Replaceable, so that tests can drive the guard.
+    using Clock = int64_t (*)();
+
+    explicit InterfaceBase_AB(ImpBase_AB* imp);
+    InterfaceBase_AB(const InterfaceBase_AB&) = delete;
+    InterfaceBase_AB& operator=(const InterfaceBase_AB&) = delete;
+    virtual ~InterfaceBase_AB();
+
+    virtual int32_t getHostSampleRate() const { return hostRate_; }
+    virtual int32_t getInternalSampleRate() const { return internalRate_; }
+    virtual bool isPinDisabled(bool output, int32_t pin) = 0;
+    virtual void setRateConversionEnabled(bool on);
+    virtual bool isRateConversionEnabled() const { return conversionEnabled_; }
+    // Ignored when nothing changes, and when `on` comes with a size below 1.
+    virtual void setFixedBlocks(bool on, int32_t size, bool passMultiples);
+    // Counted: every suspend(true) needs a suspend(false); false with no
+    // suspension left does nothing.
+    virtual void suspend(bool on);
+    // The next event of `kind` (0 any, 1 MIDI, 4 parameter) due at `frame`
+    // of the current engine block. nextFrame: the frame of the next pending
+    // event of that kind, or -1.
+    virtual bool getNextEvent(int32_t frame, EngineEvent_AB* event, int32_t kind, int32_t* nextFrame);
+    virtual void rewindEvents();
+    virtual void setClipOutputs(bool on);
+    virtual void setOverloadGuard(bool on, int32_t percent);
+    virtual bool isProcessing();
+
+    // What the binding supplies: the host's events due at a host frame (the
+    // frame already converted to the internal rate), the host transport, and
+    // its pin bookkeeping.
+    virtual bool getEventAt(int32_t frame, EngineEvent_AB* event, int32_t kind, int32_t* nextFrame) = 0;
+    virtual void rewindHostEvents() = 0;
+    virtual void getTimeInfo(VstTimeInfo* info) = 0;
+    virtual void releaseClient() = 0;
+    virtual void setPinDisabled(bool output, int32_t pin, bool disabled) = 0;
+    // True while the host renders offline: the overload guard never silences
+    // an offline bounce.
+    virtual bool isOfflineProcessing() { return false; }
+
+    // A host frame of the current block as an internal frame.
+    virtual int32_t hostFrameToInternal(int32_t frame);
+    // The per-block driver.
+    virtual void processBlock(float** inputs, float** outputs, int32_t inputCount, int32_t outputCount,
+                              int32_t frames);
+    virtual void setBlockSize(int32_t size);
+    virtual void setHostSampleRate(int32_t rate);
+    virtual bool acceptsHostSampleRate(int32_t rate);
+    virtual ImpBase_AB* getImp() const { return imp_; }
+
+    void setImp(ImpBase_AB* imp);
+    // fixed: the engine runs at host x p / q whenever the engine accepts the
+    // host rate itself. Terms outside 1..4 are refused (the converters have
+    // routines for those ratios only).
+    void setSampleRateRatio(bool fixed, int32_t q, int32_t p);
+    // The requested ratio; answers whether rate conversion is enabled.
+    bool getSampleRateRatio(int32_t* q, int32_t* p) const;
+    void getEngineTimeInfo(VstTimeInfo* info);
+    // Percent, 0..100, smoothed over blocks.
+    int32_t getCpuLoad() const { return cpuLoad_.load(std::memory_order_relaxed); }
+    bool isClippingOutputs() const { return clipOutputs_.load(std::memory_order_relaxed); }
+    int32_t getRatioP() const { return ratioP_; }
+    int32_t getRatioQ() const { return ratioQ_; }
+    bool isIntegerRatio() const { return integerRatio_; }
+    bool isAlive() const { return alive_.load(std::memory_order_relaxed); }
+    int32_t getSuspendCount() const { return suspendCount_; }
+    void setClock(Clock clock);
+
+protected:
+    // The configuration lock, nesting: a configuration call brackets its work
+    // with these (or a ConfigurationLock).
+    void lockConfiguration();
+    void unlockConfiguration();
+
+    class ConfigurationLock
+    {
+    public:
+        explicit ConfigurationLock(InterfaceBase_AB& owner) : owner_(owner) { owner_.lockConfiguration(); }
+        ~ConfigurationLock() { owner_.unlockConfiguration(); }
+        ConfigurationLock(const ConfigurationLock&) = delete;
+        ConfigurationLock& operator=(const ConfigurationLock&) = delete;
+
+    private:
+        InterfaceBase_AB& owner_;
+    };
+
+private:
+    struct Search
+    {
+        int32_t rate = 0;
+        int32_t p = 1;
+        int32_t q = 1;
+    };
+
+    Search searchInternalRate(int32_t hostRate) const;
+    bool engineAccepts(int64_t rate) const;
+    void resetBuffers();
+    void freeBuffers();
+    void zeroOutputs(float** outputs, int32_t outputCount, int32_t frames);
+    void runConverted(float** inputs, float** outputs, int32_t inputCount, int32_t outputCount, int32_t frames);
+    void runEngine(float** inputs, float** outputs, int32_t inputCount, int32_t outputCount, int32_t frames);
+    void reframe(float** inputs, float** outputs, int32_t inputCount, int32_t outputCount, int32_t frames);
+    void processRingBlock(int32_t block, int32_t inputCount, int32_t outputCount);
+    void queueHostEvents(int32_t firstFrame, int32_t count, int32_t blockFrame);
+    void convertInput(int32_t pin, const float* source, int32_t count, float* target, int32_t targetCount);
+    void convertOutput(int32_t pin, const float* source, int32_t count, float* target, int32_t targetCount);
+    static void cubic(std::array<float, 6>& state, const float* source, int32_t sourceCount, float* target,
+                      int32_t targetCount, double step);
+    int64_t hostFrameToInternal64(int64_t frame) const;
+
+    ImpBase_AB* imp_;
+    int32_t internalRate_ = 44100;
+    int32_t hostRate_ = 44100;
+    std::atomic<bool> alive_{true};
+    std::atomic<bool> clipOutputs_{false};
+
+    // Rate conversion: per pin convLength samples each.
+    std::vector<float> convIn_, convOut_, carryBuf_, pendingBuf_;
+    float* convInPins_[maxPins] = {};
+    float* convOutPins_[maxPins] = {};
+    int32_t convLength_ = 0;
+    bool conversionEnabled_ = false;
+    bool integerRatio_ = true;
+    int32_t ratioP_ = 1;
+    int32_t ratioQ_ = 1;
+    bool fixedRatioRequested_ = false;
+    int32_t requestedP_ = 1;
+    int32_t requestedQ_ = 1;
+    double fractionalRatio_ = 1.0;
+    double fractionalInverse_ = 1.0;
+    double outStep_ = 1.0;
+    double inStep_ = 1.0;
+    std::array<std::array<float, 6>, maxPins> cubicIn_{};
+    std::array<std::array<float, 6>, maxPins> cubicOut_{};
+    int32_t carryCount_ = 0;
+    int32_t carryStart_ = 0;
+    int32_t pendingCount_ = 1;
+    int32_t pendingStart_ = 0;
+    // Set once a block has gone through the pending input; from then on
+    // every block does, so that the input stream keeps its order.
+    bool pendingInUse_ = false;
+
+    // Fixed blocks: per pin ringLength samples each.
+    std::vector<float> inRing_, outRing_;
+    float* inBlockPins_[maxPins] = {};
+    float* outBlockPins_[maxPins] = {};
+    // The events of the engine block being gathered (and, while it runs,
+    // being read): frames relative to that block.
+    std::vector<EngineEvent_AB> eventRing_;
+    int32_t eventWrite_ = 0;
+    int32_t eventRead_ = 0;
+    int32_t eventBase_ = 0;
+    VstTimeInfo timeSnapshot_{};
+    int64_t hostFramesReceived_ = 0;
+    int64_t engineFramesProcessed_ = 0;
+    // The ppq position of the previous host block's transport record.
+    double lastPpq_ = 0.0;
+    int32_t ringLength_ = 0;
+    int32_t readPos_ = 0;
+    int32_t writePos_ = 0;
+    bool ringUnused_ = true;
+    bool fixedBlocks_ = false;
+    bool passMultiples_ = false;
+    int32_t blockSize_ = 0;
+
+    // Load and overload guard.
+    std::atomic<int32_t> cpuLoad_{0};
+    double loadFactor_;
+    int32_t overloadCount_ = 0;
+    std::atomic<bool> guardOn_{false};
+    std::atomic<int32_t> guardThreshold_{0};
+    int32_t muteCountdown_ = 0;
+    Clock clock_;
+
+    int32_t suspendCount_ = 0;
+    Resampler_DSP resamplerIn_;
+    Resampler_DSP resamplerOut_;
+    CriticalSection_GP lock_;
+    std::atomic<int32_t> lockDepth_{0};
+};
