@@ -78,6 +78,12 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::f
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 
+// Read by the other tests of this binary.
+long allocationCount()
+{
+    return allocations.load();
+}
+
 using namespace enginetest;
 
 namespace {
