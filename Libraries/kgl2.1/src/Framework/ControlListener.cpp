@@ -1,0 +1,3 @@
+#include "Framework/ControlListener.h"
+
+ControlListener::~ControlListener() = default;

@@ -1,0 +1,3 @@
+#include "Framework/ControlOwner_KGL.h"
+
+ControlOwner_KGL::~ControlOwner_KGL() = default;
