@@ -1,0 +1,118 @@
+#include "Font_KGL.h"
+
+#include "GDI/Picture_UIA.h"
+#include "PictureFont_KGL.h"
+#include "Streams/Storage_GP.h"
+#include "Streams/Stream_GP.h"
+
+#include "Allocators/TryNew_GP.h"
+
+namespace
+{
+
+bool streamGood(const Stream_GP& stream)
+{
+    const Storage_GP* storage = stream.getStorage();
+    if (!storage)
+        return false;
+    const std::uint32_t state = storage->getState();
+    return state != Storage_GP::kStateClosed && state != Storage_GP::kStateError;
+}
+
+} // namespace
+
+Font_KGL::Font_KGL() = default;
+
+Font_KGL::~Font_KGL()
+{
+    release();
+    manager = nullptr;
+}
+
+void Font_KGL::release()
+{
+    delete glyphs;
+    glyphs = nullptr;
+    delete altGlyphs;
+    altGlyphs = nullptr;
+    caretPicture = nullptr;
+}
+
+bool Font_KGL::read(Stream_GP& stream)
+{
+    release();
+    manager = nullptr;
+    std::uint32_t word[10];
+    for (std::uint32_t& w : word)
+        w = stream.readUInt32();
+    // A short record leaves the settings as they were; the version words
+    // (0, 2, 4, 6) are not looked at.
+    if (!streamGood(stream))
+        return false;
+    kind = word[1];
+    glyphPictureId = word[3];
+    altGlyphPictureId = word[5];
+    caretPictureId = word[7];
+    backgroundColour = word[8];
+    caretColour = word[9];
+    return true;
+}
+
+bool Font_KGL::setGlyphPicture(Picture_UIA* picture)
+{
+    if (!glyphs)
+    {
+        glyphs = tryNew_GP<PictureFont_KGL>();
+        if (!glyphs)
+            return false;
+    }
+    return glyphs->build(picture);
+}
+
+void Font_KGL::drawText(Picture_UIA& target, std::int32_t x, std::int32_t y, std::int32_t offsetX,
+                        std::int32_t offsetY, std::int32_t clipWidth, std::int32_t clipHeight, const char* text,
+                        bool repeat) const
+{
+    if (glyphs)
+        glyphs->draw(target, x, y, offsetX, offsetY, clipWidth, clipHeight, text, repeat);
+}
+
+void Font_KGL::drawAltText(Picture_UIA& target, std::int32_t x, std::int32_t y, std::int32_t offsetX,
+                           std::int32_t offsetY, std::int32_t clipWidth, std::int32_t clipHeight, const char* text,
+                           bool repeat) const
+{
+    if (altGlyphs)
+    {
+        altGlyphs->draw(target, x, y, offsetX, offsetY, clipWidth, clipHeight, text, repeat);
+        return;
+    }
+    if (!glyphs)
+        return;
+    target.fillRect(x + offsetX, y + offsetY, clipWidth, clipHeight, backgroundColour);
+    glyphs->draw(target, x, y, offsetX, offsetY, clipWidth, clipHeight, text, repeat);
+}
+
+void Font_KGL::drawCaret(Picture_UIA& target, std::int32_t x, std::int32_t y) const
+{
+    if (caretPicture)
+    {
+        target.drawPictureFrame(x, y, *caretPicture, 0, nullptr);
+        return;
+    }
+    target.drawVerticalLine(x, y, height(), caretColour);
+}
+
+std::int32_t Font_KGL::textWidth(const char* text, std::int32_t maxChars) const
+{
+    return glyphs ? glyphs->textWidth(text, maxChars) : 0;
+}
+
+std::int32_t Font_KGL::indexAt(const char* text, std::int32_t x) const
+{
+    return glyphs ? glyphs->indexAt(text, x) : 0;
+}
+
+std::int32_t Font_KGL::height() const
+{
+    return glyphs ? glyphs->height() : 0;
+}

@@ -1,0 +1,3 @@
+#include "GlyphTable_KGL.h"
+
+GlyphTable_KGL::~GlyphTable_KGL() = default;
