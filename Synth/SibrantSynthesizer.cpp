@@ -300,22 +300,192 @@ void SibrantSynthesizer::applyPendingProgram()
     pendingProgram.store(-1, std::memory_order_relaxed);
 }
 
-void SibrantSynthesizer::process(float** inputs, float** /*outputs*/, int frames)
+SynthVoice::Context SibrantSynthesizer::voiceContext() const
 {
-    applyPendingProgram();
-    if (!inputs || frames <= 0)
-        return;
-    // The block's MIDI still goes through: controllers move the morph and
-    // the key layer follows the notes.
-    startMidiRead();
-    for (int i = 0; i < frames; ++i)
-        receiveMidiAt(i);
+    SynthVoice::Context c;
+    c.settings = &smoothed;
+    c.twoOverRate = twoOverRate;
+    c.omega = omega;
+    c.sixteenOverRate = sixteenOverRate;
+    c.masterTune = getMasterTune();
+    c.bend = bend.load(std::memory_order_relaxed);
+    c.fastCoefficient = omegaNote20;
+    c.filterLimit = filterLimit;
+    c.dcCoefficient = dcCoefficient;
+    c.silenceThreshold = silenceThreshold;
+    c.lfoKeyTrack = lfoKeyTrack;
+    return c;
+}
+
+void SibrantSynthesizer::controlStep(int position)
+{
+    applyModulation(position);
+    const ModulationRow* values = getAccumulator();
+    for (int i = firstOwnParameter; i < parameterCount; ++i) {
+        const float v = values ? values->getAmount(static_cast<uint32_t>(i))
+                               : parameters[i].load(std::memory_order_relaxed);
+        deriveSetting(i, v, &target);
+    }
+    // The records are plain runs of floats; glide the shared part as a whole.
+    static_assert(sizeof(SynthVoiceSettings) == SynthVoiceSettings::fieldCount * sizeof(float));
+    float sm[SynthVoiceSettings::fieldCount];
+    float tg[SynthVoiceSettings::fieldCount];
+    std::memcpy(sm, &smoothed, sizeof sm);
+    std::memcpy(tg, &target, sizeof tg);
+    const float glide = omegaNote60;
+    for (int f = 0; f < SynthVoiceSettings::sharedFieldCount; ++f)
+        sm[f] = sm[f] + 1e-12f + (tg[f] - sm[f]) * glide;
+    std::memcpy(&smoothed, sm, sizeof sm);
+
+    const float step = std::min(std::fabs(smoothed.chorusRate * sixteenOverRate), 1.0f);
+    chorusLfoPhase += step;
+    if (chorusLfoPhase > 1.0f)
+        chorusLfoPhase -= 2.0f;
+    const float t = 2.0f * std::fabs(chorusLfoPhase) - 1.0f;
+    chorusLfoOffset = (2.0f - std::fabs(t)) * t * smoothed.chorusSweep;
+
+    const float y = 1.0f - smoothed.filterDamping * 0.5f;
+    filterLimit = 0.293f * y * (1.3075f + y) + 0.7352f;
+}
+
+float SibrantSynthesizer::chorus(float y)
+{
+    chorusDelay += (smoothed.chorusDelayMs + chorusLfoOffset - chorusDelay) * omegaNote20 + 1e-12f;
+    const float d = chorusDelay * samplesPerMs;
+    const int n = static_cast<int>(d);
+    const int w = chorusWrite;
+    int r0;
+    int r1;
+    if (d < 0.0f) {
+        r0 = r1 = w;
+    } else if (n < chorusLength) {
+        r0 = w - n;
+        r1 = w - n - 1;
+        if (r0 < 0)
+            r0 += chorusLength;
+        if (r1 < 0)
+            r1 += chorusLength;
+    } else {
+        r0 = r1 = w + 1 == chorusLength ? 0 : w + 1;
+    }
+    chorusWrite = w + 1 == chorusLength ? 0 : w + 1;
+    chorusLine[chorusWrite] = chorusLastRead * smoothed.chorusFeedback + 1e-12f + y;
+    chorusLastRead = chorusLine[r0] + (chorusLine[r1] - chorusLine[r0]) * (d - static_cast<float>(n));
+    return chorusLastRead * smoothed.chorusMix + (1.0f - smoothed.chorusMix) * y;
+}
+
+void SibrantSynthesizer::process(float** buffers, float** /*outputs*/, int frames)
+{
+    // The engine hands the units its channel buffers as the first argument.
     if (isOff())
         return;
-    float* out = inputs[outputIndex];
-    if (out)
+    float* out = buffers && frames > 0 ? buffers[outputIndex] : nullptr;
+    if (!out || !voices[0])
+        return;
+    if (loadingSample.load(std::memory_order_relaxed)) {
         std::fill(out, out + frames, 0.0f);
-    lastMix.store(0.0f, std::memory_order_relaxed);
+        return;
+    }
+
+    startMidiRead();
+    applyPendingProgram();
+    const bool synthFromSamples = waveSynth.load(std::memory_order_relaxed);
+    const int count = std::min(getVoiceCount(), static_cast<int>(maxVoices));
+    float mix = 0.0f;
+
+    for (int i = 0; i < frames; ++i) {
+        receiveMidiAt(i);
+        keyboardTick(i);
+        const bool control = controlCounter == 0;
+        if (control)
+            controlStep(i);
+        const SynthVoice::Context c = voiceContext();
+
+        mix = 0.0f;
+        bool sounding = false;
+        for (int v = 0; v < count; ++v) {
+            SynthVoice* voice = voices[v].get();
+            if (!voice || !voice->isSounding())
+                continue;
+            sounding = true;
+            if (control)
+                voice->controlPeriod(c);
+            // The wave synth's sample voices are not part of this renderer:
+            // they contribute silence through filter and envelope.
+            const float signal = synthFromSamples ? 0.0f : voice->renderOscillators(c);
+            mix += voice->finish(c, signal);
+        }
+
+        float signal = 0.0f;
+        if (sounding)
+            outputSettled = false;
+        if (!outputSettled) {
+            const float y = mix - dcState;
+            dcState += y * dcCoefficient + 1e-12f;
+            signal = y;
+            if (chorusLine && chorusLength > 0 && smoothed.chorusMix != 0.0f)
+                signal = chorus(y);
+            // Once nothing has sounded for longer than the chorus line and the
+            // tails are far below hearing, the states are cleared.
+            if (!sounding && std::fabs(signal) < 1e-7f && std::fabs(dcState) < 1e-7f) {
+                if (++quietSamples > chorusLength + 64) {
+                    outputSettled = true;
+                    quietSamples = 0;
+                    dcState = 0.0f;
+                    chorusLastRead = 0.0f;
+                    if (chorusLine)
+                        std::fill(chorusLine, chorusLine + chorusLength, 0.0f);
+                }
+            } else {
+                quietSamples = 0;
+            }
+        } else if (chorusLine && chorusLength > 0 && smoothed.chorusMix != 0.0f) {
+            // The delay keeps gliding so that the next note finds it in place.
+            chorusDelay += (smoothed.chorusDelayMs + chorusLfoOffset - chorusDelay) * omegaNote20 + 1e-12f;
+        }
+        out[i] = signal * smoothed.volume;
+        controlCounter = (controlCounter + 1) & 63;
+    }
+    lastMix.store(mix, std::memory_order_relaxed);
+}
+
+const SynthVoice* SibrantSynthesizer::getVoice(int voice) const
+{
+    return voice >= 0 && voice < maxVoices ? voices[voice].get() : nullptr;
+}
+
+bool SibrantSynthesizer::voiceCountChanged()
+{
+    for (auto& v : voices)
+        v.reset();
+    const int count = std::min(getVoiceCount(), static_cast<int>(maxVoices));
+    for (int v = 0; v < count; ++v) {
+        voices[v].reset(tryNew_GP<SynthVoice>());
+        if (!voices[v])
+            return false;
+    }
+    return true;
+}
+
+void SibrantSynthesizer::blockSizeChanged()
+{
+    for (auto& v : voices)
+        if (v)
+            v->reset();
+}
+
+void SibrantSynthesizer::voiceOn(int voice, int note, int velocity)
+{
+    if (voice < 0 || voice >= maxVoices || !voices[voice])
+        return;
+    voices[voice]->start(voiceContext(), note, velocity);
+}
+
+void SibrantSynthesizer::voiceOff(int voice, int /*note*/)
+{
+    if (voice < 0 || voice >= maxVoices || !voices[voice])
+        return;
+    voices[voice]->release();
 }
 
 void SibrantSynthesizer::copyPlainParameters(ModulationRow* accumulator)

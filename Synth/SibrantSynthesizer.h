@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Files/FileName_GP.h"
+#include "Synth/SynthVoice.h"
 #include "Synth/SynthVoiceSettings.h"
 #include "Synth/Synthesizer.h"
 
@@ -27,9 +28,11 @@ class Stream_GP;
 //
 // Threads: parameters are relaxed atomics written by the GUI, the host and
 // learnt controllers; the program hand-over to the audio thread is the
-// atomic `pendingProgram`. The per-sample rendering and the voices are not
-// part of this file; process() here applies the pending program, reads the
-// block's MIDI and writes silence.
+// atomic `pendingProgram`. process() renders per sample on the audio thread:
+// the voices (SynthVoice) are summed, freed of DC, passed through the chorus
+// and scaled by the volume; parameters, modulation and pitches are taken once
+// every 64 samples. The wave synth's sample voices are not rendered here: in
+// that mode the voices give silence.
 class SibrantSynthesizer : public Synthesizer
 {
 public:
@@ -97,6 +100,10 @@ public:
     int getChunk(Stream_GP& stream, int type) override;
     int setChunk(Stream_GP& stream, int type) override;
     void sampleRateChanged() override;
+    bool voiceCountChanged() override;
+    void blockSizeChanged() override;
+    void voiceOn(int voice, int note, int velocity) override;
+    void voiceOff(int voice, int note) override;
 
     // ---- modulation destination ----
     int numTargets() const override { return parameterCount; }
@@ -145,6 +152,10 @@ public:
     int getSamplerLoopMode() const { return samplerLoopMode.load(std::memory_order_relaxed); }
     bool getSamplerStartsInLoop() const { return samplerStartsInLoop.load(std::memory_order_relaxed); }
     int getChorusLength() const { return chorusLength; }
+    // The voice object of a voice slot, null when there is none.
+    const SynthVoice* getVoice(int voice) const;
+    const SynthVoiceSettings& getSmoothedSettings() const { return smoothed; }
+    float getFilterLimit() const { return filterLimit; }
 
     Root* root = nullptr;
 
@@ -166,6 +177,12 @@ protected:
     int readProgramChunk(Stream_GP& stream);
     int readSnapshotChunk(Stream_GP& stream);
     void loadStoredSample(const FileName_GP& stored);
+    // The once-per-64-samples work of the unit: modulation, derivation,
+    // glide, chorus LFO and filter limit.
+    void controlStep(int position);
+    SynthVoice::Context voiceContext() const;
+    // One sample of the chorus for signal y.
+    float chorus(float y);
 
     // ---- fields ----
     int controlCounter = 0;
@@ -205,4 +222,10 @@ protected:
     std::atomic<bool> samplerLoopsAfterRelease{false};
     std::atomic<int> samplerLoopMode{0};
     std::atomic<bool> samplerStartsInLoop{false};
+    std::unique_ptr<SynthVoice> voices[maxVoices];
+    // While nothing sounds and the DC blocker and chorus tails have died
+    // away the output is exact silence (the states are cleared instead of
+    // drifting by the anti-denormal offsets).
+    bool outputSettled = true;
+    int quietSamples = 0;
 };
