@@ -88,9 +88,9 @@ void InterfaceBase_AB::suspend(bool on)
 {
     ConfigurationLock held(*this);
     if (on)
-        ++suspendCount_;
-    else if (suspendCount_ > 0)
-        --suspendCount_;
+        suspendCount_.fetch_add(1, std::memory_order_relaxed);
+    else if (suspendCount_.load(std::memory_order_relaxed) > 0)
+        suspendCount_.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void InterfaceBase_AB::setClipOutputs(bool on)
@@ -106,12 +106,12 @@ void InterfaceBase_AB::setOverloadGuard(bool on, int32_t percent)
 
 bool InterfaceBase_AB::isProcessing()
 {
-    return suspendCount_ == 0 && alive_.load(std::memory_order_relaxed);
+    return suspendCount_.load(std::memory_order_relaxed) == 0 && alive_.load(std::memory_order_relaxed);
 }
 
 void InterfaceBase_AB::setBlockSize(int32_t size)
 {
-    if (suspendCount_ == 0 && imp_)
+    if (suspendCount_.load(std::memory_order_relaxed) == 0 && imp_)
         imp_->setBlockSize(size);
 }
 
@@ -362,7 +362,7 @@ void InterfaceBase_AB::processBlock(float** inputs, float** outputs, int32_t inp
         ~Leave() { lock.leave(); }
     } leave{lock_};
 
-    if (suspendCount_ > 0 || !imp_ || !alive_.load(std::memory_order_relaxed)) {
+    if (suspendCount_.load(std::memory_order_relaxed) > 0 || !imp_ || !alive_.load(std::memory_order_relaxed)) {
         zeroOutputs(outputs, outputCount, frames);
         return;
     }
@@ -375,7 +375,7 @@ void InterfaceBase_AB::processBlock(float** inputs, float** outputs, int32_t inp
         if (muteCountdown_ <= 0) {
             muteCountdown_ = hostRate_;
             if (imp_->suspendOnOverload()) {
-                suspendCount_ = 1;
+                suspendCount_.store(1, std::memory_order_relaxed);
                 cpuLoad_.store(0, std::memory_order_relaxed);
                 muteCountdown_ = 0;
                 zeroOutputs(outputs, outputCount, frames);
@@ -539,8 +539,11 @@ void InterfaceBase_AB::runConverted(float** inputs, float** outputs, int32_t inp
         pendingCount_ += frames - n;
     }
 
-    if (m > 0)
+    if (m > 0) {
+        lateFrom_ = direct ? 0 : m;
         runEngine(convInPins_, convOutPins_, inputCount, outputCount, m);
+        lateFrom_ = 0;
+    }
 
     const int32_t carried = std::min(carryCount_, frames);
     for (int32_t pin = 0; pin < outputCount; ++pin) {
@@ -593,6 +596,29 @@ void InterfaceBase_AB::queueHostEvents(int32_t firstFrame, int32_t count, int32_
         if (nextFrame < 0)
             break;
         frame = nextFrame > frame ? nextFrame : frame + 1;
+    }
+}
+
+void InterfaceBase_AB::queueLateEvents(int32_t from)
+{
+    // Host events that map past the end of a converted block go with the
+    // next sample gathered, so that none is lost.
+    const int32_t capacity = static_cast<int32_t>(eventRing_.size());
+    const int32_t blockFrame = writePos_ % blockSize_;
+    int32_t frame = from;
+    EngineEvent_AB event;
+    int32_t nextFrame = -1;
+    for (;;) {
+        if (getEventAt(frame, &event, 0, &nextFrame)) {
+            if (eventWrite_ < capacity) {
+                event.frame = blockFrame;
+                eventRing_[static_cast<std::size_t>(eventWrite_++)] = event;
+            }
+            continue;
+        }
+        if (nextFrame <= frame)
+            break;
+        frame = nextFrame;
     }
 }
 
@@ -665,6 +691,8 @@ void InterfaceBase_AB::reframe(float** inputs, float** outputs, int32_t inputCou
             processRingBlock(readPos_ / b, inputCount, outputCount);
         }
     }
+    if (lateFrom_ > 0)
+        queueLateEvents(frames);
     hostFramesReceived_ += frames;
 }
 
@@ -673,8 +701,25 @@ void InterfaceBase_AB::reframe(float** inputs, float** outputs, int32_t inputCou
 
 bool InterfaceBase_AB::getNextEvent(int32_t frame, EngineEvent_AB* event, int32_t kind, int32_t* nextFrame)
 {
-    if (!fixedBlocks_ || ringUnused_)
-        return getEventAt(frame, event, kind, nextFrame);
+    if (!fixedBlocks_ || ringUnused_) {
+        int32_t next = -1;
+        bool found = getEventAt(frame, event, kind, &next);
+        if (!found && lateFrom_ > 0 && next >= lateFrom_) {
+            // Due past the end of this converted block: at its last frame.
+            if (frame == lateFrom_ - 1) {
+                found = getEventAt(next, event, kind, &next);
+                if (found && event)
+                    event->frame = frame;
+                if (found)
+                    next = frame;
+            } else if (frame < lateFrom_ - 1) {
+                next = lateFrom_ - 1;
+            }
+        }
+        if (nextFrame)
+            *nextFrame = next;
+        return found;
+    }
     if (nextFrame)
         *nextFrame = -1;
     if (eventRead_ >= eventWrite_)

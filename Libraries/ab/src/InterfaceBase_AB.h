@@ -101,7 +101,7 @@ public:
     int32_t getRatioQ() const { return ratioQ_; }
     bool isIntegerRatio() const { return integerRatio_; }
     bool isAlive() const { return alive_.load(std::memory_order_relaxed); }
-    int32_t getSuspendCount() const { return suspendCount_; }
+    int32_t getSuspendCount() const { return suspendCount_.load(std::memory_order_relaxed); }
     void setClock(Clock clock);
 
 protected:
@@ -140,6 +140,7 @@ private:
     void reframe(float** inputs, float** outputs, int32_t inputCount, int32_t outputCount, int32_t frames);
     void processRingBlock(int32_t block, int32_t inputCount, int32_t outputCount);
     void queueHostEvents(int32_t firstFrame, int32_t count, int32_t blockFrame);
+    void queueLateEvents(int32_t from);
     void convertInput(int32_t pin, const float* source, int32_t count, float* target, int32_t targetCount);
     void convertOutput(int32_t pin, const float* source, int32_t count, float* target, int32_t targetCount);
     static void cubic(std::array<float, 6>& state, const float* source, int32_t sourceCount, float* target,
@@ -177,6 +178,11 @@ private:
     // Set once a block has gone through the pending input; from then on
     // every block does, so that the input stream keeps its order.
     bool pendingInUse_ = false;
+    // While a block converted through the pending input runs: its engine
+    // frames. Host events of the last host frames map at or past it (the
+    // engine block is shorter by the carried output); they are delivered at
+    // its last frame instead of being lost. 0 otherwise.
+    int32_t lateFrom_ = 0;
 
     // Fixed blocks: per pin ringLength samples each.
     std::vector<float> inRing_, outRing_;
@@ -210,7 +216,8 @@ private:
     int32_t muteCountdown_ = 0;
     Clock clock_;
 
-    int32_t suspendCount_ = 0;
+    // Changed under the lock; isProcessing reads it from any thread.
+    std::atomic<int32_t> suspendCount_{0};
     Resampler_DSP resamplerIn_;
     Resampler_DSP resamplerOut_;
     CriticalSection_GP lock_;

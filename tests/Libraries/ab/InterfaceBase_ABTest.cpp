@@ -660,3 +660,65 @@ TEST(Transport, WithoutReframingTheHostRecordIsPassedOn)
 }
 
 } // namespace
+
+TEST(RateRoundTrip, FractionalModeKeepsEverySourceSample)
+{
+    // The cubic reproduces a straight line exactly, so a ramp through both
+    // conversions must come back as a ramp of slope 1 (after the start-up),
+    // whatever the host block size: a source sample lost or repeated at a
+    // block boundary shows as a step of 2 or 0.
+    for (auto [host, accepts] : {std::pair{48000, &only44100}, std::pair{44100, &only48000}}) {
+        for (int32_t hostBlock : {512, 100, 441, 37}) {
+            RecordingEngine engine;
+            engine.accepted = accepts;
+            FakeBinding binding(&engine);
+            binding.setRateConversionEnabled(true);
+            binding.setHostSampleRate(host);
+            ASSERT_FALSE(binding.isIntegerRatio());
+            // Whole host blocks only: a shorter last block has another step.
+            const std::vector<float> signal = ramp(static_cast<std::size_t>(20000 / hostBlock * hostBlock));
+            const std::vector<float> out = abtest::stream(binding, signal, {hostBlock});
+            for (std::size_t i = 2048; i < out.size(); ++i)
+                ASSERT_NEAR(out[i] - out[i - 1], 1.0f, 0.01f) << host << " block " << hostBlock << " sample " << i;
+        }
+    }
+}
+
+TEST(ReframingEvents, EventsAtTheEndOfAConvertedBlockAreNotLost)
+{
+    // Host blocks that are no whole period of the converters give engine
+    // blocks shorter than the host block maps to (the carried output makes
+    // up the rest): a note at the host block's last frames maps past the
+    // engine block and must still arrive, with or without fixed blocks.
+    struct Case
+    {
+        int32_t host;
+        bool fixed;
+        std::vector<int32_t> sizes;
+    };
+    for (const Case& c : {Case{96000, false, {401}}, Case{96000, true, {401}}, Case{176400, false, {403, 130}},
+                          Case{176400, true, {403, 130}}, Case{54000, true, {500, 77}}}) {
+        SCOPED_TRACE(testing::Message() << c.host << (c.fixed ? " fixed" : ""));
+        Driver d(c.host, c.fixed);
+        d.engine.readEvents = true;
+        std::vector<float> in(512, 0.0f), out(512, 0.0f);
+        float* ins[2] = {in.data(), in.data()};
+        float* outs[2] = {out.data(), out.data()};
+        int sent = 0;
+        for (int i = 0; i < 40; ++i) {
+            const int32_t frames = c.sizes[static_cast<std::size_t>(i) % c.sizes.size()];
+            d.binding.block(ins, outs, 2, frames,
+                            {{frames - 2, 0x90, static_cast<uint8_t>(i), 100}, {frames - 1, 0x80, static_cast<uint8_t>(i), 0}});
+            sent += 2;
+        }
+        // A few blocks more so that the re-framed events come out.
+        for (int i = 0; i < 4; ++i)
+            d.binding.block(ins, outs, 2, 256);
+        ASSERT_EQ(static_cast<int>(d.engine.events.size()), sent);
+        for (std::size_t k = 0; k < d.engine.events.size(); ++k) {
+            const EngineEvent_AB& e = d.engine.events[k].event;
+            EXPECT_EQ(e.data[1], k / 2) << k;
+            EXPECT_EQ(e.data[0], k % 2 ? 0x80 : 0x90) << k;
+        }
+    }
+}
