@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ImpBase_AB.h"
+#include "Kolm/KolmProduct.h"
+#include "Synth/SampleRateSource.h"
+
+class InterfaceBase_AB;
+class KolmApp;
+class PopupMenu_KGL;
+
+// The plug-in container: the engine side of the host interface made concrete
+// for this instrument. It owns the engine, turns the per-block driver's
+// blocks into engine blocks (always two inputs and two outputs), serves the
+// host's events and transport to the engine's readers, counts processing
+// suspensions and passes the engine's notifications on to the instrument
+// root.
+class KolmProductImpl : public ImpBase_AB, public KolmProduct, public SampleRateSource
+{
+public:
+    static constexpr int32_t engineBlock = 128;
+    static constexpr int32_t channels = 2;
+
+    // What the container passes the engine's notifications on to.
+    class Root
+    {
+    public:
+        Root() = default;
+        Root(const Root&) = delete;
+        Root& operator=(const Root&) = delete;
+        virtual ~Root() = default;
+        virtual void setSampleRate(float rate) = 0;
+        virtual void setFftSize(int32_t size) = 0;
+        virtual void overlapChanged(int32_t overlap) = 0;
+    };
+
+    // Links itself to the host-interface part as its engine side, configures
+    // it (rate conversion, fixed blocks of 128, output clipping, overload
+    // guard at 95 percent) and leaves processing suspended until set-up ends
+    // one suspension.
+    explicit KolmProductImpl(InterfaceBase_AB* hostInterface);
+    // Deletes the engine, then suspends the interface for good, so that the
+    // driver outputs silence from then on.
+    ~KolmProductImpl() override;
+
+    // ---- host-interface side ----
+    void rewindEvents() override;
+    void automate(int32_t index, float value) override;
+    void process(float** inputs, float** outputs, int32_t inputCount, int32_t outputCount,
+                 int32_t frames) override;
+    bool acceptsSampleRate(float rate) override;
+    void getInputPinName(int32_t index, std::string* name) override;
+    void getOutputPinName(int32_t index, std::string* name) override;
+    int32_t getInputPinCount() override { return channels; }
+    int32_t getOutputPinCount() override { return channels; }
+    void setSampleRate(float rate) override;
+    void setBlockSize(int32_t) override {}
+
+    // Deletes an existing engine and creates a new one at 44100 Hz with
+    // blocks of 128 and FFT choice 1. False when it could not be created.
+    virtual bool createEngine();
+
+    // ---- engine side ----
+    bool getNextMidiEvent(int frame, int* type, int* channel, int* data1, int* data2,
+                          int* nextFrame) override;
+    bool setProcessingEnabled(bool enabled) override;
+    void getTimeInfo(VstTimeInfo* info) override;
+    KolmApp* getEngine() override { return engine_; }
+    bool isHostSynced() override;
+    int currentBeat() override;
+    int samplesToNextBeat() override;
+    void sampleRateChanged(float rate) override;
+    void fftSizeChanged(int size) override;
+    void overlapChanged(int overlap) override;
+
+    // ---- sample loading ----
+    float currentSampleRate() const override { return sampleRate_; }
+
+    void setRoot(Root* root) { root_ = root; }
+    Root* getRoot() const { return root_; }
+    // Set whenever a reader asked for a MIDI event since the last block began.
+    bool wasMidiReceived() const { return midiReceived_; }
+
+    // Fills the editor's FFT band selector: one row per FFT choice with more
+    // than 79 bands, the engine's current choice selected. Does nothing
+    // without an engine or without choices.
+    static void fillFftChoiceMenu(PopupMenu_KGL* menu, KolmApp* engine);
+
+private:
+    bool midiReceived_ = false;
+    float sampleRate_ = 44100.0f;
+    KolmApp* engine_ = nullptr;
+    Root* root_ = nullptr;
+    float silentIn_[channels][engineBlock] = {};
+    float scratchOut_[channels][engineBlock] = {};
+};
