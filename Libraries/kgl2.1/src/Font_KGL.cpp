@@ -2,6 +2,7 @@
 
 #include "GDI/Picture_UIA.h"
 #include "PictureFont_KGL.h"
+#include "PictureManager_KGL.h"
 #include "Streams/Storage_GP.h"
 #include "Streams/Stream_GP.h"
 
@@ -31,6 +32,13 @@ Font_KGL::~Font_KGL()
 
 void Font_KGL::release()
 {
+    if (manager)
+    {
+        for (std::uint32_t* held : {&heldGlyphId, &heldAltGlyphId, &heldCaretId})
+            if (*held != 0)
+                manager->release(*held);
+    }
+    heldGlyphId = heldAltGlyphId = heldCaretId = 0;
     delete glyphs;
     glyphs = nullptr;
     delete altGlyphs;
@@ -56,6 +64,79 @@ bool Font_KGL::read(Stream_GP& stream)
     backgroundColour = word[8];
     caretColour = word[9];
     return true;
+}
+
+bool Font_KGL::getPicture(std::uint32_t id, std::uint32_t& held, Picture_UIA*& picture)
+{
+    picture = nullptr;
+    if (id == 0)
+        return true;
+    if (!manager)
+        return false;
+    picture = manager->get(id);
+    held = id;
+    return picture != nullptr;
+}
+
+bool Font_KGL::attach(PictureManager_KGL* pictures)
+{
+    release();
+    manager = pictures;
+    if (kind != kindPicture)
+        return true;
+    Picture_UIA* glyphPicture = nullptr;
+    Picture_UIA* altGlyphPicture = nullptr;
+    bool ok = getPicture(glyphPictureId, heldGlyphId, glyphPicture);
+    if (ok && glyphPicture)
+    {
+        glyphs = tryNew_GP<PictureFont_KGL>();
+        ok = glyphs && glyphs->build(glyphPicture);
+    }
+    ok = ok && getPicture(altGlyphPictureId, heldAltGlyphId, altGlyphPicture);
+    if (ok && altGlyphPicture)
+    {
+        altGlyphs = tryNew_GP<PictureFont_KGL>();
+        ok = altGlyphs && altGlyphs->build(altGlyphPicture);
+    }
+    ok = ok && getPicture(caretPictureId, heldCaretId, caretPicture);
+    if (!ok)
+        release();
+    return ok;
+}
+
+void Font_KGL::reattach()
+{
+    if (manager && kind == kindPicture)
+        attach(manager);
+}
+
+void Font_KGL::setKind(std::uint32_t newKind)
+{
+    release();
+    kind = newKind;
+    if (manager)
+        attach(manager);
+}
+
+void Font_KGL::setGlyphPictureId(std::uint32_t id)
+{
+    release();
+    glyphPictureId = id;
+    reattach();
+}
+
+void Font_KGL::setAltGlyphPictureId(std::uint32_t id)
+{
+    release();
+    altGlyphPictureId = id;
+    reattach();
+}
+
+void Font_KGL::setCaretPictureId(std::uint32_t id)
+{
+    release();
+    caretPictureId = id;
+    reattach();
 }
 
 bool Font_KGL::setGlyphPicture(Picture_UIA* picture)

@@ -30,8 +30,21 @@ public:
     // Pictures are not loaded here. Answers whether the stream is still good;
     // a short record changes no setting.
     bool read(Stream_GP& stream);
-    // Deletes both glyph tables and forgets the pictures they were built on.
+    // Releases everything, stores the manager and, for kind 0, gets the
+    // pictures whose ids are not 0 and builds the glyph tables from them. A
+    // picture that cannot be had (or no manager for a non-zero id) releases
+    // everything again and answers false; the manager stays stored.
+    bool attach(PictureManager_KGL* pictures);
+    // Hands every picture got from the manager back to it and deletes both
+    // glyph tables.
     void release();
+
+    // A new kind releases and attaches again; a new picture id replaces the
+    // reference and, for kind 0 with a manager, attaches again.
+    void setKind(std::uint32_t newKind);
+    void setGlyphPictureId(std::uint32_t id);
+    void setAltGlyphPictureId(std::uint32_t id);
+    void setCaretPictureId(std::uint32_t id);
 
     // Builds the normal glyphs from a picture the caller owns (fonts made at
     // run time).
@@ -74,4 +87,12 @@ private:
     std::uint32_t caretColour = 0xFF000000u;
     PictureFont_KGL* glyphs = nullptr;
     PictureFont_KGL* altGlyphs = nullptr;
+    // The ids asked of the manager (each get is matched by one release, also
+    // when the manager had no picture for it).
+    std::uint32_t heldGlyphId = 0;
+    std::uint32_t heldAltGlyphId = 0;
+    std::uint32_t heldCaretId = 0;
+
+    bool getPicture(std::uint32_t id, std::uint32_t& held, Picture_UIA*& picture);
+    void reattach();
 };
