@@ -9,6 +9,7 @@
 #include "Allocators/TryNew_GP.h"
 #include "Control Rate Modules/ModulationRow.h"
 #include "Kolm/MemoryPool.h"
+#include "Synth/AudioBuffer.h"
 #include "Streams/Storage_GP.h"
 #include "Streams/Stream_GP.h"
 #include "System/Message_GP.h"
@@ -217,6 +218,13 @@ bool SibrantSynthesizer::init()
         chorusPool.reset(tryNew_GP<MemoryPool>(static_cast<uint32_t>(chorusPoolFloats * sizeof(float) + 16)));
     takeChorusLine();
 
+    if (!sample) {
+        sample.reset(tryNew_GP<AudioBuffer>());
+        if (sample)
+            sample->setAnalyseAfterLoad(true);
+    }
+    samplerTakeSample();
+
     setDefaults();
     for (int i = 0; i < parameterCount; ++i)
         setParameter(i, getParameter(i));
@@ -262,6 +270,8 @@ void SibrantSynthesizer::sampleRateChanged()
 {
     controlCounter = 0;
     takeChorusLine();
+    // The sample voices read the sample at the rate they were given.
+    samplerTakeSample();
 
     if (isReady()) {
         blockSizeChanged();
@@ -389,7 +399,9 @@ void SibrantSynthesizer::process(float** buffers, float** /*outputs*/, int frame
 
     startMidiRead();
     applyPendingProgram();
+    applySamplerSwitches();
     const bool synthFromSamples = waveSynth.load(std::memory_order_relaxed);
+    const bool samplesHeld = readingChunk.load(std::memory_order_relaxed);
     const int count = std::min(getVoiceCount(), static_cast<int>(maxVoices));
     float mix = 0.0f;
 
@@ -397,8 +409,10 @@ void SibrantSynthesizer::process(float** buffers, float** /*outputs*/, int frame
         receiveMidiAt(i);
         keyboardTick(i);
         const bool control = controlCounter == 0;
-        if (control)
+        if (control) {
             controlStep(i);
+            applySamplerSwitches();
+        }
         const SynthVoice::Context c = voiceContext();
 
         mix = 0.0f;
@@ -410,9 +424,18 @@ void SibrantSynthesizer::process(float** buffers, float** /*outputs*/, int frame
             sounding = true;
             if (control)
                 voice->controlPeriod(c);
-            // The wave synth's sample voices are not part of this renderer:
-            // they contribute silence through filter and envelope.
-            const float signal = synthFromSamples ? 0.0f : voice->renderOscillators(c);
+            float signal = 0.0f;
+            if (!synthFromSamples) {
+                signal = voice->renderOscillators(c);
+            } else if (!samplesHeld) {
+                // In the wave synth the LFO's second pitch depth moves the
+                // speed and the two symmetry depths move the loop.
+                const float lfo = voice->lfoValue;
+                const float pitch = smoothed.sampleTranspose + voice->note + voice->depthPitch1 * lfo + c.masterTune + c.bend;
+                signal = 1.8f * sampler.renderVoice(smoothed.sampleStart, smoothed.sampleSpeed + voice->depthPitch2 * lfo,
+                                                    smoothed.loopStart + voice->depthSym1 * lfo,
+                                                    smoothed.loopLength + voice->depthSym2 * lfo, pitch, v);
+            }
             mix += voice->finish(c, signal);
         }
 
@@ -479,6 +502,9 @@ void SibrantSynthesizer::voiceOn(int voice, int note, int velocity)
     if (voice < 0 || voice >= maxVoices || !voices[voice])
         return;
     voices[voice]->start(voiceContext(), note, velocity);
+    applySamplerSwitches();
+    sampler.triggerVoice(smoothed.sampleStart, smoothed.loopStart, smoothed.loopLength, smoothed.sampleSpeed,
+                         static_cast<float>(note), static_cast<float>(velocity) / 128.0f, voice);
 }
 
 void SibrantSynthesizer::voiceOff(int voice, int /*note*/)
@@ -486,6 +512,48 @@ void SibrantSynthesizer::voiceOff(int voice, int /*note*/)
     if (voice < 0 || voice >= maxVoices || !voices[voice])
         return;
     voices[voice]->release();
+    sampler.triggerVoice(smoothed.sampleStart, smoothed.loopStart, smoothed.loopLength, smoothed.sampleSpeed,
+                         voices[voice]->note, 0.0f, voice);
+}
+
+void SibrantSynthesizer::tempoChanged()
+{
+    sampler.setTempo(getSamplesPerBeat());
+}
+
+void SibrantSynthesizer::samplerTakeSample()
+{
+    sampler.setSample(sample.get(), getSampleRate());
+    sampler.setTempo(getSamplesPerBeat());
+    appliedLoopMode = appliedLoopInRelease = appliedStartInLoop = -1;
+}
+
+void SibrantSynthesizer::applySamplerSwitches()
+{
+    // Parameter 53 in thirds: off, loop in the play direction, turn at the
+    // end it plays toward, ping-pong.
+    static constexpr int modes[] = {0, LumivantSampler::loopPlayDirection, LumivantSampler::loopTurnAtEnd,
+                                    LumivantSampler::loopPingPong};
+    const int mode = samplerLoopMode.load(std::memory_order_relaxed);
+    if (mode != appliedLoopMode) {
+        appliedLoopMode = mode;
+        if (mode <= 0 || mode > 3) {
+            sampler.setLoopOff();
+        } else {
+            sampler.setLoopOn();
+            sampler.setLoopMode(modes[mode]);
+        }
+    }
+    const int release = samplerLoopsAfterRelease.load(std::memory_order_relaxed) ? 1 : 0;
+    if (release != appliedLoopInRelease) {
+        appliedLoopInRelease = release;
+        sampler.setLoopInRelease(release != 0);
+    }
+    const int inLoop = samplerStartsInLoop.load(std::memory_order_relaxed) ? 1 : 0;
+    if (inLoop != appliedStartInLoop) {
+        appliedStartInLoop = inLoop;
+        sampler.setStartInLoop(inLoop != 0);
+    }
 }
 
 void SibrantSynthesizer::copyPlainParameters(ModulationRow* accumulator)
@@ -818,6 +886,7 @@ int SibrantSynthesizer::loadSample(const FileName_GP& file)
             code = root->loadSampleFile(file);
     }
     sampleError = code;
+    samplerTakeSample();
     if (code == 0)
         sampleFile = file;
     else

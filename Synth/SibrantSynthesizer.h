@@ -5,10 +5,12 @@
 #include <memory>
 
 #include "Files/FileName_GP.h"
+#include "Synth/LumivantSampler.h"
 #include "Synth/SynthVoice.h"
 #include "Synth/SynthVoiceSettings.h"
 #include "Synth/Synthesizer.h"
 
+class AudioBuffer;
 class MemoryPool;
 class ModulationRow;
 class Stream_GP;
@@ -31,8 +33,8 @@ class Stream_GP;
 // atomic `pendingProgram`. process() renders per sample on the audio thread:
 // the voices (SynthVoice) are summed, freed of DC, passed through the chorus
 // and scaled by the volume; parameters, modulation and pitches are taken once
-// every 64 samples. The wave synth's sample voices are not rendered here: in
-// that mode the voices give silence.
+// every 64 samples. In the wave synth the voices take their signal from the
+// sample voices (LumivantSampler) instead of the two oscillators.
 class SibrantSynthesizer : public Synthesizer
 {
 public:
@@ -64,8 +66,8 @@ public:
         virtual void refreshSynthesizerPanel() = 0;
         // The samples folder, or an empty path while none is set.
         virtual FileName_GP getSamplesFolder() const = 0;
-        // Loads a sample file (processing suspended meanwhile); the load code
-        // (0 = loaded).
+        // Loads a sample file into the unit's sample object (getSample();
+        // processing suspended meanwhile); the load code (0 = loaded).
         virtual int loadSampleFile(const FileName_GP& file) = 0;
         // Looks for a file of the same name in the sample lists.
         virtual bool findSample(const FileName_GP& stored, FileName_GP& found) = 0;
@@ -104,6 +106,7 @@ public:
     void blockSizeChanged() override;
     void voiceOn(int voice, int note, int velocity) override;
     void voiceOff(int voice, int note) override;
+    void tempoChanged() override;
 
     // ---- modulation destination ----
     int numTargets() const override { return parameterCount; }
@@ -156,6 +159,13 @@ public:
     const SynthVoice* getVoice(int voice) const;
     const SynthVoiceSettings& getSmoothedSettings() const { return smoothed; }
     float getFilterLimit() const { return filterLimit; }
+    // The sample object the root loads into (created by init), and the sample
+    // voices that play it.
+    AudioBuffer* getSample() const { return sample.get(); }
+    const LumivantSampler& getSampler() const { return sampler; }
+    // Hands the sample (as it is now) and the rate to the sample voices;
+    // loadSample does it after every load.
+    void samplerTakeSample();
 
     Root* root = nullptr;
 
@@ -181,6 +191,9 @@ protected:
     // glide, chorus LFO and filter limit.
     void controlStep(int position);
     SynthVoice::Context voiceContext() const;
+    // Passes the switches of parameters 50, 53 and 56 to the sample voices
+    // when they changed; audio thread.
+    void applySamplerSwitches();
     // One sample of the chorus for signal y.
     float chorus(float y);
 
@@ -223,6 +236,12 @@ protected:
     std::atomic<int> samplerLoopMode{0};
     std::atomic<bool> samplerStartsInLoop{false};
     std::unique_ptr<SynthVoice> voices[maxVoices];
+    LumivantSampler sampler;
+    std::unique_ptr<AudioBuffer> sample;
+    // The switches last passed to the sampler (-1: none yet).
+    int appliedLoopMode = -1;
+    int appliedLoopInRelease = -1;
+    int appliedStartInLoop = -1;
     // While nothing sounds and the DC blocker and chorus tails have died
     // away the output is exact silence (the states are cleared instead of
     // drifting by the anti-denormal offsets).

@@ -1,4 +1,5 @@
 #include "Synth/SibrantSynthesizer.h"
+#include "Synth/AudioBuffer.h"
 
 #include "Control Rate Modules/ControlRateModule.h"
 #include "RecordingKolmProduct.h"
@@ -256,6 +257,54 @@ TEST_F(Render, BlockSizeChangeSilencesEveryVoice)
     unit.setBlockSize(64);
     for (int v = 0; v < 8; ++v)
         EXPECT_FALSE(unit.getVoice(v)->isSounding()) << v;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Render, WaveSynthPlaysTheSampleAtTheNotesPitch)
+{
+    // A 300 Hz sine: 10 ms grains (441 frames) hold three whole periods, so
+    // at these speeds consecutive grains meet in phase.
+    AudioBuffer* sample = unit.getSample();
+    ASSERT_NE(sample, nullptr);
+    const int frames = static_cast<int>(rate) * 2;
+    ASSERT_EQ(sample->allocate(1, frames, static_cast<int>(rate), 32), 0);
+    for (int i = 0; i < frames; ++i)
+        sample->setSample(static_cast<std::uint32_t>(i), static_cast<float>(0.5 * std::sin(2.0 * 3.14159265358979 * 300.0 * i / rate)), 0);
+    unit.samplerTakeSample();
+    unit.setWaveSynth(true);
+
+    const struct
+    {
+        int note;
+        float speedParameter; // 0.75: speed 1, 0.5: speed 0
+        double hz;
+    } cases[] = {{60, 0.75f, 300.0}, {48, 0.75f, 150.0}, {72, 0.5f, 600.0}};
+    for (const auto& k : cases) {
+        unit.setParameter(49, 0.1f);  // start
+        unit.setParameter(51, 0.5f);  // no transposition
+        unit.setParameter(52, k.speedParameter);
+        unit.setParameter(53, 0.0f);  // loop off
+        settle();
+        container.addMidi(0, 0x90, static_cast<std::uint8_t>(k.note), 100);
+        const std::vector<float> on = run(172); // half a second
+        EXPECT_NEAR(measuredHz(on, 4410), k.hz, k.hz * 5e-3) << k.note;
+        // The sample's 0.5 x 1.8 at the velocity's level.
+        EXPECT_NEAR(peak(on, 4410, on.size()), 0.5f * 1.8f * 100.0f / 128.0f, 0.08f) << k.note;
+        container.addMidi(0, 0x80, static_cast<std::uint8_t>(k.note), 0);
+        run(400);
+    }
+}
+
+TEST_F(Render, WaveSynthWithoutASampleIsSilent)
+{
+    unit.setWaveSynth(true);
+    container.addMidi(0, 0x90, 60, 100);
+    // Only the DC blocker's anti-denormal offset is left.
+    for (float v : run(40))
+        ASSERT_LT(std::fabs(v), 1e-6f);
 }
 
 } // namespace
