@@ -20,13 +20,6 @@ inline float clampUnit(float x)
     return x > 1.0f ? 1.0f : x;
 }
 
-bool storageFailed(const Stream_GP& stream)
-{
-    const Storage_GP* storage = stream.getStorage();
-    return !storage || storage->getState() == Storage_GP::kStateError
-        || storage->getState() == Storage_GP::kStateClosed;
-}
-
 } // namespace
 
 ControlRateMatrix::ControlRateMatrix() = default;
@@ -271,7 +264,7 @@ void ControlRateMatrix::getModsChunk(Stream_GP& stream) const
 bool ControlRateMatrix::setModsChunk(Stream_GP& stream)
 {
     std::unique_ptr<char[]> header(stream.readShortString());
-    if (!header || storageFailed(stream))
+    if (!header || stream.hasFailed())
         return false;
     const bool current = std::strcmp(header.get(), modsChunkHeader) == 0;
     const bool earlier = std::strcmp(header.get(), oldModsChunkHeader) == 0;
@@ -281,7 +274,7 @@ bool ControlRateMatrix::setModsChunk(Stream_GP& stream)
     {
         // The stored count is not used: the destination's own count rules.
         stream.readUInt32();
-        if (storageFailed(stream))
+        if (stream.hasFailed())
             return false;
     }
 
@@ -299,7 +292,7 @@ bool ControlRateMatrix::setModsChunk(Stream_GP& stream)
         return false;
     for (std::size_t i = 0; i < total; ++i)
         values[i] = stream.readFloat();
-    if (storageFailed(stream))
+    if (stream.hasFailed())
         return false;
 
     const int count = getRowCount();
@@ -313,4 +306,21 @@ bool ControlRateMatrix::setModsChunk(Stream_GP& stream)
     // Rows that do not exist here were read and dropped. The active lists are
     // left alone: the caller rebuilds them once the whole preset is in.
     return earlier;
+}
+
+bool ControlRateMatrix::isModsChunkNext(Stream_GP& stream)
+{
+    Storage_GP* storage = stream.getStorage();
+    if (!storage)
+        return false;
+    const int32_t start = storage->tell();
+    if (start < 0)
+        return true;
+    std::unique_ptr<char[]> header(stream.readShortString());
+    if (!header || stream.hasFailed())
+        return false;
+    const bool known = std::strcmp(header.get(), modsChunkHeader) == 0
+        || std::strcmp(header.get(), oldModsChunkHeader) == 0;
+    storage->seek(start, Storage_GP::kSeekStart);
+    return known && !stream.hasFailed();
 }

@@ -83,6 +83,11 @@ public:
     // Writes "SynthModsChunkv1.1", the target count and 10 rows of amounts
     // (a missing row as zeros).
     void getModsChunk(Stream_GP& stream) const;
+    // Looks at the header of the modulation chunk that follows without taking
+    // it (setModsChunk answers the same for a current chunk and for a header
+    // it does not know). True when it is one of the two known forms, or when
+    // the storage cannot go back, in which case setModsChunk decides alone.
+    static bool isModsChunkNext(Stream_GP& stream);
     // Reads a v1.1 chunk (answers false) or the earlier v1.0 form (answers
     // true: the caller records that an earlier format was loaded). Any other
     // header, or data that ends early, keeps every amount and answers false;

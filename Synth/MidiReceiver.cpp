@@ -29,13 +29,6 @@ void reportChunkFailure(const char* headerRead)
     Message_GP::show(text, Message_GP::buttonsOk, Message_GP::answerNone);
 }
 
-bool storageFailed(const Stream_GP& stream)
-{
-    const Storage_GP* storage = stream.getStorage();
-    return !storage || storage->getState() == Storage_GP::kStateError
-        || storage->getState() == Storage_GP::kStateClosed;
-}
-
 } // namespace
 
 MidiReceiver::MidiReceiver()
@@ -121,7 +114,7 @@ int MidiReceiver::getMidiChunk(Stream_GP& stream)
 int MidiReceiver::setMidiChunk(Stream_GP& stream)
 {
     std::unique_ptr<char[]> header(stream.readShortString());
-    if (!header || std::strcmp(header.get(), midiChunkHeader) != 0 || storageFailed(stream))
+    if (!header || std::strcmp(header.get(), midiChunkHeader) != 0 || stream.hasFailed())
     {
         reportChunkFailure(header.get());
         return 0;
@@ -135,7 +128,7 @@ int MidiReceiver::setMidiChunk(Stream_GP& stream)
         map[i] = controllerMap_[i].load(std::memory_order_relaxed);
 
     const int32_t count = stream.readInt16();
-    if (storageFailed(stream))
+    if (stream.hasFailed())
     {
         reportChunkFailure(header.get());
         return 0;
@@ -154,7 +147,7 @@ int MidiReceiver::setMidiChunk(Stream_GP& stream)
             if (i < controllerCount)
                 map[i] = value; // values past entry 126 are read and dropped
         }
-        if (storageFailed(stream))
+        if (stream.hasFailed())
         {
             reportChunkFailure(header.get());
             return 0;

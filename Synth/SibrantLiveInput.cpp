@@ -54,34 +54,6 @@ float decayFactor(float tableIndex, float rate)
     return step > 1.0f ? 0.0f : 1.0f - step;
 }
 
-bool storageFailed(const Stream_GP& stream)
-{
-    const Storage_GP* storage = stream.getStorage();
-    return !storage || storage->getState() == Storage_GP::kStateError
-        || storage->getState() == Storage_GP::kStateClosed;
-}
-
-// Looks at the header of the modulation chunk that follows without taking it
-// (the matrix reader answers the same for a current chunk and for a header
-// it does not know). True when it is one of the two known forms, or when the
-// storage cannot go back, in which case the matrix reader decides alone.
-bool modsHeaderKnown(Stream_GP& stream)
-{
-    Storage_GP* storage = stream.getStorage();
-    if (!storage)
-        return false;
-    const int32_t start = storage->tell();
-    if (start < 0)
-        return true;
-    std::unique_ptr<char[]> header(stream.readShortString());
-    if (!header || storageFailed(stream))
-        return false;
-    const bool known = std::strcmp(header.get(), ControlRateMatrix::modsChunkHeader) == 0
-        || std::strcmp(header.get(), ControlRateMatrix::oldModsChunkHeader) == 0;
-    storage->seek(start, Storage_GP::kSeekStart);
-    return known && !storageFailed(stream);
-}
-
 template <class T>
 void store(std::atomic<T>& field, T value)
 {
@@ -303,10 +275,10 @@ int SibrantLiveInput::setChunk(Stream_GP& stream, int type)
     float values[parameterCount];
     for (float& value : values)
         value = stream.readFloat();
-    if (storageFailed(stream) || !modsHeaderKnown(stream))
+    if (stream.hasFailed() || !ControlRateMatrix::isModsChunkNext(stream))
         return 0;
     const bool earlier = setModsChunk(stream);
-    if (storageFailed(stream))
+    if (stream.hasFailed())
         return 0;
 
     for (int i = 0; i < parameterCount; ++i)

@@ -37,34 +37,6 @@ float gainFor(float v)
     return static_cast<float>(std::pow(10.0, static_cast<double>(decibels(v)) * static_cast<double>(0.05f)));
 }
 
-bool storageFailed(const Stream_GP& stream)
-{
-    const Storage_GP* storage = stream.getStorage();
-    return !storage || storage->getState() == Storage_GP::kStateError
-        || storage->getState() == Storage_GP::kStateClosed;
-}
-
-// Looks at the header of the modulation chunk that follows without taking it
-// (the matrix reader answers the same for a current chunk and for a header
-// it does not know). True when it is one of the two known forms, or when the
-// storage cannot go back, in which case the matrix reader decides alone.
-bool modsHeaderKnown(Stream_GP& stream)
-{
-    Storage_GP* storage = stream.getStorage();
-    if (!storage)
-        return false;
-    const int32_t start = storage->tell();
-    if (start < 0)
-        return true;
-    std::unique_ptr<char[]> header(stream.readShortString());
-    if (!header || storageFailed(stream))
-        return false;
-    const bool known = std::strcmp(header.get(), ControlRateMatrix::modsChunkHeader) == 0
-        || std::strcmp(header.get(), ControlRateMatrix::oldModsChunkHeader) == 0;
-    storage->seek(start, Storage_GP::kSeekStart);
-    return known && !storageFailed(stream);
-}
-
 void store(std::atomic<float>& field, float value)
 {
     field.store(value, std::memory_order_relaxed);
@@ -250,7 +222,7 @@ int SibrantMixer::setChunk(Stream_GP& stream, int type)
     float values[parameterCount];
     for (float& value : values)
         value = stream.readFloat();
-    if (storageFailed(stream) || !modsHeaderKnown(stream))
+    if (stream.hasFailed() || !ControlRateMatrix::isModsChunkNext(stream))
         return 0;
 
     float savedAmounts[maxRows][parameterCount];
@@ -261,10 +233,10 @@ int SibrantMixer::setChunk(Stream_GP& stream, int type)
             savedAmounts[r][t] = row ? row->getAmount(static_cast<uint32_t>(t)) : 0.0f;
     }
     const bool earlier = setModsChunk(stream);
-    if (storageFailed(stream))
+    if (stream.hasFailed())
         return 0;
     const int storedMode = stream.readInt16();
-    if (storageFailed(stream)) {
+    if (stream.hasFailed()) {
         for (int r = 0; r < rows; ++r) {
             if (ModulationRow* row = getRow(r)) {
                 for (int t = 0; t < parameterCount; ++t)

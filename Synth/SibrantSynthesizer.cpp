@@ -42,34 +42,6 @@ float gainOf(float db)
     return Synthesizer::pitchLookup(db * dbIndexScale + 1200.0f);
 }
 
-bool storageFailed(const Stream_GP& stream)
-{
-    const Storage_GP* storage = stream.getStorage();
-    return !storage || storage->getState() == Storage_GP::kStateError
-        || storage->getState() == Storage_GP::kStateClosed;
-}
-
-// Looks at the header of the modulation chunk that follows without taking it
-// (the matrix reader answers the same for a current chunk and for a header it
-// does not know). True for one of the two known forms, or when the storage
-// cannot go back, in which case the matrix reader decides alone.
-bool modsHeaderKnown(Stream_GP& stream)
-{
-    Storage_GP* storage = stream.getStorage();
-    if (!storage)
-        return false;
-    const int32_t start = storage->tell();
-    if (start < 0)
-        return true;
-    std::unique_ptr<char[]> header(stream.readShortString());
-    if (!header || storageFailed(stream))
-        return false;
-    const bool known = std::strcmp(header.get(), ControlRateMatrix::modsChunkHeader) == 0
-        || std::strcmp(header.get(), ControlRateMatrix::oldModsChunkHeader) == 0;
-    storage->seek(start, Storage_GP::kSeekStart);
-    return known && !storageFailed(stream);
-}
-
 void showHeaderFailure(const char* kind, const char* header)
 {
     char message[320];
@@ -971,7 +943,7 @@ int SibrantSynthesizer::setChunk(Stream_GP& stream, int type)
 int SibrantSynthesizer::peekProgramType(Stream_GP& stream)
 {
     std::unique_ptr<char[]> header(stream.readShortString());
-    if (!header || storageFailed(stream))
+    if (!header || stream.hasFailed())
         return -1;
     if (std::strcmp(header.get(), programHeader16) == 0)
         std::unique_ptr<char[]>(stream.readShortString());
@@ -980,7 +952,7 @@ int SibrantSynthesizer::peekProgramType(Stream_GP& stream)
     else if (std::strcmp(header.get(), programHeader15) != 0)
         return -1;
     const int kind = static_cast<int>(stream.readUInt8());
-    return storageFailed(stream) ? -1 : kind;
+    return stream.hasFailed() ? -1 : kind;
 }
 
 int SibrantSynthesizer::readProgramChunk(Stream_GP& stream)
@@ -1010,7 +982,7 @@ int SibrantSynthesizer::readProgramChunk(Stream_GP& stream)
     float values[parameterCount];
     for (float& value : values)
         value = stream.readFloat();
-    if (storageFailed(stream) || (v16 && !name) || !modsHeaderKnown(stream))
+    if (stream.hasFailed() || (v16 && !name) || !ControlRateMatrix::isModsChunkNext(stream))
         return 0;
 
     // The matrix reader changes its amounts as it goes; keep them to put
@@ -1026,7 +998,7 @@ int SibrantSynthesizer::readProgramChunk(Stream_GP& stream)
     stream.readUInt8(); // always 1
     FileName_GP stored;
     const bool haveFile = stored.read(stream);
-    if (storageFailed(stream) || !haveFile) {
+    if (stream.hasFailed() || !haveFile) {
         for (int r = 0; r < rows; ++r)
             if (ModulationRow* row = getRow(r))
                 for (int t = 0; t < parameterCount; ++t)
@@ -1087,7 +1059,7 @@ int SibrantSynthesizer::readSnapshotChunk(Stream_GP& stream)
         present[i] = !v1 || (i <= 6 || (i >= 10 && i <= 55));
         values[i] = present[i] ? stream.readFloat() : 0.0f;
     }
-    if (storageFailed(stream))
+    if (stream.hasFailed())
         return 0;
 
     const float held50 = getParameter(50), held53 = getParameter(53), held56 = getParameter(56);

@@ -19,13 +19,6 @@ namespace {
 
 constexpr float pauseThreshold = 0.5f;
 
-bool storageFailed(const Stream_GP& stream)
-{
-    const Storage_GP* storage = stream.getStorage();
-    return !storage || storage->getState() == Storage_GP::kStateError
-        || storage->getState() == Storage_GP::kStateClosed;
-}
-
 // "%d" above 9, else with a leading zero.
 void twoDigits(int value, char* text, std::size_t size)
 {
@@ -455,7 +448,7 @@ int SibrantTape::setChunk(Stream_GP& stream, int type)
     for (float& value : values)
         value = stream.readFloat();
     FileName_GP stored;
-    if (storageFailed(stream) || !stored.read(stream))
+    if (stream.hasFailed() || !stored.read(stream))
         return 0;
 
     for (int i = 0; i < parameterCount; ++i)

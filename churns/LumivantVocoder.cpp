@@ -36,13 +36,6 @@ float clampUnit(float v)
     return v > 1.0f ? 1.0f : v;
 }
 
-bool streamFailed(const Stream_GP& stream)
-{
-    const Storage_GP* storage = stream.getStorage();
-    return !storage || storage->getState() == Storage_GP::kStateError
-        || storage->getState() == Storage_GP::kStateClosed;
-}
-
 // A spectrum the hop may work on: valid storage of at least N elements.
 bool holds(const SpectrumBuffer* s, int32_t n)
 {
@@ -112,7 +105,7 @@ bool readModsChunk(Stream_GP& stream, StagedMatrix& matrix, bool& earlier)
     if (start < 0)
         return false;
     std::unique_ptr<char[]> header(stream.readShortString());
-    if (!header || streamFailed(stream))
+    if (!header || stream.hasFailed())
         return false;
     const bool current = std::strcmp(header.get(), ControlRateMatrix::modsChunkHeader) == 0;
     const bool older = std::strcmp(header.get(), ControlRateMatrix::oldModsChunkHeader) == 0;
@@ -123,10 +116,10 @@ bool readModsChunk(Stream_GP& stream, StagedMatrix& matrix, bool& earlier)
     if (left >= 0 && left < needed)
         return false;
     storage->seek(start, Storage_GP::kSeekStart);
-    if (streamFailed(stream))
+    if (stream.hasFailed())
         return false;
     earlier = matrix.setModsChunk(stream);
-    return !streamFailed(stream);
+    return !stream.hasFailed();
 }
 
 // The modulation chunk of a destination that could not be made: no amounts.
@@ -992,7 +985,7 @@ int LumivantVocoder::getChunk(Stream_GP& stream, int32_t kind)
         else
             writeEmptyModsChunk(stream, ModulationChurn::parameterCount);
     }
-    return streamFailed(stream) ? 0 : 1;
+    return stream.hasFailed() ? 0 : 1;
 }
 
 int LumivantVocoder::setChunk(Stream_GP& stream, int32_t kind)
@@ -1029,7 +1022,7 @@ int LumivantVocoder::setChunk(Stream_GP& stream, int32_t kind)
     float compressorParams[ModulationChurn::parameterCount];
     for (float& p : compressorParams)
         p = stream.readFloat();
-    if (streamFailed(stream))
+    if (stream.hasFailed())
         return 0;
 
     Zuordnung staged[bandSettingCount] = {Zuordnung(groupCounts[0]), Zuordnung(groupCounts[1]),

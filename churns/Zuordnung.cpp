@@ -14,13 +14,6 @@ namespace {
 // Bytes of the chunk after the entry count: the count and 32 entries.
 constexpr int64_t bodyBytes = 2 + 3 * Zuordnung::entryCount;
 
-bool streamFailed(const Stream_GP& stream)
-{
-    const Storage_GP* storage = stream.getStorage();
-    return !storage || storage->getState() == Storage_GP::kStateError
-        || storage->getState() == Storage_GP::kStateClosed;
-}
-
 int32_t loadWord(const int32_t& word)
 {
     return std::atomic_ref<int32_t>(const_cast<int32_t&>(word)).load(std::memory_order_relaxed);
@@ -152,7 +145,7 @@ Zuordnung::ReadResult Zuordnung::setChunk(Stream_GP& stream)
     }
 
     const uint32_t entries = stream.readUInt16();
-    if (streamFailed(stream) || entries != static_cast<uint32_t>(entryCount))
+    if (stream.hasFailed() || entries != static_cast<uint32_t>(entryCount))
         return readFailed;
     const int64_t left = stream.getStorage()->getBytesLeft();
     if (left >= 0 && left < bodyBytes)
@@ -166,7 +159,7 @@ Zuordnung::ReadResult Zuordnung::setChunk(Stream_GP& stream)
         targets[i] = stream.readInt16();
         enabled[i] = stream.readUInt8() != 0 ? 1 : 0;
     }
-    if (streamFailed(stream))
+    if (stream.hasFailed())
         return readFailed;
 
     storeWord(count_, count);

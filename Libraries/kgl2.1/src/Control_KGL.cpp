@@ -46,11 +46,7 @@ Control_KGL::~Control_KGL() = default;
 
 bool Control_KGL::isStreamGood(const Stream_GP& stream)
 {
-    const Storage_GP* storage = stream.getStorage();
-    if (!storage)
-        return false;
-    const std::uint32_t state = storage->getState();
-    return state != Storage_GP::kStateClosed && state != Storage_GP::kStateError;
+    return !stream.hasFailed();
 }
 
 bool Control_KGL::handleMessage(std::uint32_t message, void* data)

@@ -8,20 +8,6 @@
 
 #include "Allocators/TryNew_GP.h"
 
-namespace
-{
-
-bool streamGood(const Stream_GP& stream)
-{
-    const Storage_GP* storage = stream.getStorage();
-    if (!storage)
-        return false;
-    const std::uint32_t state = storage->getState();
-    return state != Storage_GP::kStateClosed && state != Storage_GP::kStateError;
-}
-
-} // namespace
-
 Font_KGL::Font_KGL() = default;
 
 Font_KGL::~Font_KGL()
@@ -55,7 +41,7 @@ bool Font_KGL::read(Stream_GP& stream)
         w = stream.readUInt32();
     // A short record leaves the settings as they were; the version words
     // (0, 2, 4, 6) are not looked at.
-    if (!streamGood(stream))
+    if (!!stream.hasFailed())
         return false;
     kind = word[1];
     glyphPictureId = word[3];

@@ -200,3 +200,9 @@ std::string Stream_GP::readString()
     }
     return text;
 }
+
+bool Stream_GP::hasFailed() const
+{
+    return !storage || storage->getState() == Storage_GP::kStateError
+        || storage->getState() == Storage_GP::kStateClosed;
+}

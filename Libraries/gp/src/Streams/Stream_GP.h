@@ -30,6 +30,9 @@ public:
     Stream_GP& operator=(const Stream_GP&) = delete;
 
     Storage_GP* getStorage() const { return storage; }
+    // True without a storage, or when it is closed or in its error state:
+    // the one test chunk readers make after a run of reads.
+    bool hasFailed() const;
 
     // 1 little-endian, anything else big-endian; from the next item on.
     void setByteOrder(std::uint32_t order) { byteOrder = order; }
