@@ -1,27 +1,11 @@
 #include "Kolm/SpectralProcessor.h"
 
+#include "Common/Truncate_GP.h"
+
 #include <cmath>
 #include <limits>
 
 #include "Kolm/MemoryPool.h"
-
-namespace {
-
-// Truncation toward zero that is defined for every input: NaN gives 0 and
-// values beyond the 32-bit range its nearest end (as the x86 conversion gives
-// for minus infinity, the level of silence).
-int32_t truncToInt32(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
-
-} // namespace
 
 SpectralProcessor::SpectralProcessor(KolmApp* owner, MemoryPool* pool, int32_t fftSize,
                                      int32_t overlap, double sampleRate, int16_t channelCount)
@@ -59,7 +43,7 @@ double SpectralProcessor::binToHz(int16_t k) const
 
 int32_t SpectralProcessor::hzToBin(float hz) const
 {
-    return truncToInt32(double(fftSize) * hz / sampleRate + 0.5);
+    return truncToInt32_GP(double(fftSize) * hz / sampleRate + 0.5);
 }
 
 double SpectralProcessor::binSpanHz(int16_t a, int16_t b) const
@@ -74,7 +58,7 @@ double SpectralProcessor::hopMs() const
 
 int32_t SpectralProcessor::ampToDb(float x) const
 {
-    return truncToInt32(20.0 * std::log10(double(x) / fftSize));
+    return truncToInt32_GP(20.0 * std::log10(double(x) / fftSize));
 }
 
 double SpectralProcessor::dbToGain(int32_t dB) const

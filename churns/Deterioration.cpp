@@ -1,5 +1,7 @@
 #include "churns/Deterioration.h"
 
+#include "Common/Truncate_GP.h"
+
 #include <cmath>
 #include <limits>
 
@@ -8,19 +10,6 @@
 #include "churns/ChurnFactory.h"
 
 namespace {
-
-// Truncation toward zero that is defined for every input: NaN gives 0 and
-// values beyond the 32-bit range its nearest end.
-int32_t truncInt(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
 
 // A redraw period is counted in hops of up to 256 x B / N.
 constexpr double periodSpan = 256.0;
@@ -101,12 +90,12 @@ void Deterioration::process(SpectrumBuffer** spectra, int32_t count, int32_t)
     const int32_t h = getHalfSize();
 
     factor_ = 1.0f - getEffectiveParameter(0);
-    binCount_ = truncInt(double(h) * getEffectiveParameter(1));
+    binCount_ = truncToInt32_GP(double(h) * getEffectiveParameter(1));
     if (binCount_ < 0)
         binCount_ = 0;
     else if (binCount_ > h)
         binCount_ = h;
-    period_ = truncInt(getEffectiveParameter(2) * periodSpan * u_);
+    period_ = truncToInt32_GP(getEffectiveParameter(2) * periodSpan * u_);
 
     for (int32_t c = 0; c < count; ++c) {
         // One counter for all channels of the call.
@@ -150,7 +139,7 @@ void Deterioration::getParameterDisplay(uint16_t channel, uint16_t index, char* 
         writeText(out, "%3.0f%%", (0.0 + p) * 100.0);
         break;
     case 1:
-        writeText(out, "%3d Bds", truncInt(double(getHalfSize()) * p));
+        writeText(out, "%3d Bds", truncToInt32_GP(double(getHalfSize()) * p));
         break;
     case 2:
         writeText(out, "%3.1f ms", hopMs() * (p * periodSpan * u_));

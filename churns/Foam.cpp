@@ -1,5 +1,7 @@
 #include "churns/Foam.h"
 
+#include "Common/Truncate_GP.h"
+
 #include <cmath>
 #include <limits>
 
@@ -10,18 +12,6 @@ namespace {
 
 const char* const parameterNames[] = {"depth", "speed", "function"};
 constexpr uint16_t namedParameters = 3;
-
-// Truncation toward zero that is defined for every input (NaN gives 0).
-int32_t truncToInt32(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
 
 // Table steps per hop for a speed value.
 float incrementFor(float speed)
@@ -141,7 +131,7 @@ void Foam::getParameterDisplay(uint16_t channel, uint16_t index, char* out) cons
     const float p = getPlainParameter(index);
     switch (index) {
     case 0:
-        writeText(out, " %d %%", truncToInt32(100.0f * p));
+        writeText(out, " %d %%", truncToInt32_GP(100.0f * p));
         break;
     case 1: {
         // One LFO cycle is 256 / increment hops; a speed of 0 never moves.
@@ -176,7 +166,7 @@ void Foam::process(SpectrumBuffer** spectra, int32_t count, int32_t)
     } else {
         phase_ = v;
     }
-    int32_t index = truncToInt32(v);
+    int32_t index = truncToInt32_GP(v);
     if (index < 0)
         index = 0;
     const float gain = 1.0f - table_[index] * depth_;

@@ -1,5 +1,7 @@
 #include "churns/JelloMold.h"
 
+#include "Common/Truncate_GP.h"
+
 #include <cmath>
 #include <limits>
 
@@ -7,19 +9,6 @@
 #include "churns/ChurnFactory.h"
 
 namespace {
-
-// Truncation toward zero that is defined for every input: NaN gives 0 and
-// values beyond the 32-bit range its nearest end.
-int32_t truncInt(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
 
 float cube(float v)
 {
@@ -76,7 +65,7 @@ void JelloMold::writeGainDb(char* out, float gain)
     if (gain == 0.0f)
         writeText(out, " -oo");
     else
-        writeText(out, "%d dB", truncInt(20.0 * std::log10(double(gain))));
+        writeText(out, "%d dB", truncToInt32_GP(20.0 * std::log10(double(gain))));
 }
 
 void JelloMold::getName(char* out) const

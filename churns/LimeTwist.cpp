@@ -1,27 +1,13 @@
 #include "churns/LimeTwist.h"
 
+#include "Common/Truncate_GP.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "Kolm/KolmApp.h"
 #include "churns/ChurnFactory.h"
-
-namespace {
-
-// Truncation toward zero that is defined for every input (NaN gives 0).
-int32_t truncToInt32(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
-
-} // namespace
 
 LimeTwist::LimeTwist(KolmApp* owner, MemoryPool* pool, int32_t fftSize, int32_t overlap,
                      double sampleRate, int16_t channels)
@@ -86,7 +72,7 @@ void LimeTwist::getParameterName(uint16_t, uint16_t index, char* out) const
 void LimeTwist::getParameterDisplay(uint16_t, uint16_t index, char* out) const
 {
     if (index == 0)
-        writeText(out, " %3d Frs", truncToInt32(getPlainParameter(0) * 31.0f));
+        writeText(out, " %3d Frs", truncToInt32_GP(getPlainParameter(0) * 31.0f));
     else
         writeText(out, "none");
 }
@@ -98,7 +84,7 @@ int32_t LimeTwist::nextNoise()
 
 void LimeTwist::process(SpectrumBuffer** spectra, int32_t count, int32_t)
 {
-    int32_t twist = truncToInt32(getEffectiveParameter(0) * 31.0f);
+    int32_t twist = truncToInt32_GP(getEffectiveParameter(0) * 31.0f);
     if (twist < 0)
         twist = 0;
     if (twist > maxTwistRange)

@@ -1,5 +1,7 @@
 #include "churns/Metalizer.h"
 
+#include "Common/Truncate_GP.h"
+
 #include <cmath>
 #include <limits>
 
@@ -7,19 +9,6 @@
 #include "churns/ChurnFactory.h"
 
 namespace {
-
-// Truncation toward zero that is defined for every input: NaN gives 0 and
-// values beyond the 32-bit range its nearest end.
-int32_t truncInt(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
 
 // A bin number as the 16-bit value the bin/Hz conversions take.
 int16_t toBin16(int32_t v)
@@ -75,12 +64,12 @@ void Metalizer::process(SpectrumBuffer** spectra, int32_t count, int32_t)
 
     // The edges are 16-bit values; the window never starts below bin 1 nor
     // reaches the top bin.
-    int32_t start = toBin16(truncInt(offset_ - 0.5 * range_));
+    int32_t start = toBin16(truncToInt32_GP(offset_ - 0.5 * range_));
     if (start < 1)
         start = 1;
     else if (start > h)
         start = h;
-    int32_t end = toBin16(truncInt(offset_ + 0.5 * range_));
+    int32_t end = toBin16(truncToInt32_GP(offset_ + 0.5 * range_));
     if (end >= h)
         end = h - 1;
 
@@ -130,10 +119,10 @@ void Metalizer::getParameterDisplay(uint16_t, uint16_t index, char* out) const
         writeText(out, "%1.2f %% ", std::sqrt(p) * 100.0);
         break;
     case 1:
-        writeText(out, "%2.0f Hz", binToHz(toBin16(truncInt(double(h) * p))));
+        writeText(out, "%2.0f Hz", binToHz(toBin16(truncToInt32_GP(double(h) * p))));
         break;
     case 2:
-        writeText(out, "%2.0f Hz", binSpanHz(0, toBin16(truncInt(double(h) * p))));
+        writeText(out, "%2.0f Hz", binSpanHz(0, toBin16(truncToInt32_GP(double(h) * p))));
         break;
     default:
         writeText(out, "none");

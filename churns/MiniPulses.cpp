@@ -1,5 +1,7 @@
 #include "churns/MiniPulses.h"
 
+#include "Common/Truncate_GP.h"
+
 #include <cmath>
 #include <limits>
 
@@ -11,18 +13,6 @@ namespace {
 const char* const parameterNames[] = {"size", "FB", "Gain"};
 constexpr uint16_t namedParameters = 3;
 constexpr uint32_t longestPeriod = 64;
-
-// Truncation toward zero that is defined for every input (NaN gives 0).
-int32_t truncToInt32(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
 
 } // namespace
 
@@ -93,7 +83,7 @@ void MiniPulses::getParameterDisplay(uint16_t, uint16_t index, char* out) const
         writeText(out, "%2.1f %%", p * 100.0f);
         break;
     case 2:
-        writeText(out, "%2.1d dB", truncToInt32(20.0 * std::log10(double(9.0f * p + 1.0f))));
+        writeText(out, "%2.1d dB", truncToInt32_GP(20.0 * std::log10(double(9.0f * p + 1.0f))));
         break;
     default:
         break;
@@ -108,7 +98,7 @@ void MiniPulses::process(SpectrumBuffer** spectra, int32_t count, int32_t)
     for (int32_t c = 0; c < count; ++c) {
         const float e0 = getEffectiveParameter(0);
         const float periodValue = 64.0f * e0;
-        int32_t period = truncToInt32(periodValue > 1.0f ? periodValue : 1.0f);
+        int32_t period = truncToInt32_GP(periodValue > 1.0f ? periodValue : 1.0f);
         // The modulation keeps e0 within 0..1; this only holds a value that
         // is not a number.
         if (period < 1)

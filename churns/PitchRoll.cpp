@@ -1,27 +1,12 @@
 #include "churns/PitchRoll.h"
 
+#include "Common/Truncate_GP.h"
+
 #include <cmath>
 #include <limits>
 
 #include "Kolm/SpectrumBuffer.h"
 #include "churns/ChurnFactory.h"
-
-namespace {
-
-// Truncation toward zero that is defined for every input: NaN gives 0 and
-// values beyond the 32-bit range its nearest end.
-int32_t truncInt(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
-
-} // namespace
 
 PitchRoll::PitchRoll(KolmApp* owner, MemoryPool* pool, int32_t fftSize, int32_t overlap,
                      double sampleRate, int16_t channels)
@@ -38,7 +23,7 @@ PitchRoll::~PitchRoll()
 
 int32_t PitchRoll::shiftFor(float value) const
 {
-    return truncInt((-0.5 + value) * (getHalfSize() * 0.5));
+    return truncToInt32_GP((-0.5 + value) * (getHalfSize() * 0.5));
 }
 
 void PitchRoll::process(SpectrumBuffer** spectra, int32_t count, int32_t)

@@ -1,5 +1,7 @@
 #include "churns/SpecRemapper.h"
 
+#include "Common/Truncate_GP.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -10,19 +12,6 @@
 
 namespace {
 
-// Truncation toward zero that is defined for every input: NaN gives 0 and
-// values beyond the 32-bit range its nearest end.
-int32_t truncInt(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
-
 float magnitude(const float* x, int32_t n, int32_t k)
 {
     if (k == 0)
@@ -32,17 +21,17 @@ float magnitude(const float* x, int32_t n, int32_t k)
 
 int32_t bandsFor(float value)
 {
-    return truncInt(value * 50.0);
+    return truncToInt32_GP(value * 50.0);
 }
 
 int32_t widthFor(float value)
 {
-    return truncInt(value * 10.0) + 1;
+    return truncToInt32_GP(value * 10.0) + 1;
 }
 
 int32_t rotationFor(float value)
 {
-    return truncInt((1.0 - value) * 100.0) + 1;
+    return truncToInt32_GP((1.0 - value) * 100.0) + 1;
 }
 
 // |v mod h| of a 32-bit two's-complement value, the remainder taking the

@@ -1,5 +1,7 @@
 #include "churns/Sponge.h"
 
+#include "Common/Truncate_GP.h"
+
 #include <cmath>
 #include <limits>
 
@@ -10,18 +12,6 @@ namespace {
 
 const char* const parameterNames[] = {"Azimuth", "Automode", "Autorange"};
 constexpr uint16_t namedParameters = 3;
-
-// Truncation toward zero that is defined for every input (NaN gives 0).
-int32_t truncToInt32(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
 
 } // namespace
 
@@ -87,7 +77,7 @@ void Sponge::getParameterDisplay(uint16_t channel, uint16_t index, char* out) co
     const float p = getPlainParameter(index);
     switch (index) {
     case 0:
-        writeText(out, "%3d Frms", truncToInt32(p * 63.0f));
+        writeText(out, "%3d Frms", truncToInt32_GP(p * 63.0f));
         break;
     case 1:
         writeText(out, "%s", p < 0.5f ? "off" : "on");
@@ -110,7 +100,7 @@ float Sponge::nextDelaySetting()
     // A manual setting is only taken while the sweep is off, so switching the
     // sweep on starts it from the last manual setting.
     if (!automatic_)
-        azimuth_ = static_cast<float>(truncToInt32(e0 * 63.0f));
+        azimuth_ = static_cast<float>(truncToInt32_GP(e0 * 63.0f));
     automatic_ = e1 >= 0.5f;
     step_ = e2;
 
@@ -141,7 +131,7 @@ float Sponge::nextDelaySetting()
 
 void Sponge::process(SpectrumBuffer** spectra, int32_t count, int32_t)
 {
-    int32_t delay = truncToInt32(nextDelaySetting());
+    int32_t delay = truncToInt32_GP(nextDelaySetting());
     // The parameters are clamped to 0..1 by the modulation, so this only
     // catches values that are not numbers.
     if (delay < 0)
