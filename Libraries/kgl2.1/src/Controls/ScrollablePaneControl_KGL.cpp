@@ -56,8 +56,21 @@ void ScrollablePaneControl_KGL::attachOwner(ControlOwner_KGL* form)
     layout();
 }
 
+void ScrollablePaneControl_KGL::requestLayout()
+{
+    layoutPending = 1;
+    invalidate(0);
+}
+
+void ScrollablePaneControl_KGL::ensureLayout()
+{
+    if (layoutPending)
+        layout();
+}
+
 void ScrollablePaneControl_KGL::layout()
 {
+    layoutPending = 0;
     contentRect = inset(getRect(), gap);
     const std::int64_t barSpace = static_cast<std::int64_t>(gap) + barWidth;
 
@@ -135,6 +148,7 @@ void ScrollablePaneControl_KGL::placeBars()
 
 bool ScrollablePaneControl_KGL::scrollTo(std::int32_t x, std::int32_t y)
 {
+    ensureLayout();
     const std::int32_t oldX = scrollX;
     const std::int32_t oldY = scrollY;
     scrollX = x;
@@ -164,6 +178,7 @@ bool ScrollablePaneControl_KGL::stopBarTracking()
 
 bool ScrollablePaneControl_KGL::handleMessage(std::uint32_t message, void* data)
 {
+    ensureLayout();
     const bool baseAnswer = Control_KGL::handleMessage(message, data);
     const auto* event = static_cast<const MouseEvent*>(data);
     switch (message) {

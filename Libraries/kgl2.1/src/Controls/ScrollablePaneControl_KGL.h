@@ -49,6 +49,10 @@ public:
     // clamps the offsets again. Derived classes call it when their content
     // changes.
     void layout();
+    // Content that changes often (nodes added one by one) asks for a layout
+    // instead; it is made before the next message, scroll or drawing.
+    void requestLayout();
+    void ensureLayout();
     // Moves the content to the offsets (x, y), clamped; invalidates when they
     // changed. Answers whether they changed.
     bool scrollTo(std::int32_t x, std::int32_t y);
@@ -108,6 +112,7 @@ private:
     // The content size of the last layout.
     std::int32_t contentWidth = 0;
     std::int32_t contentHeight = 0;
+    std::uint8_t layoutPending = 0;
 
     // Track and thumb rects for the current offsets.
     void placeBars();

@@ -50,6 +50,14 @@ inline Rect inset(const Rect& r, std::int64_t d)
     return {saturate(r.left + d), saturate(r.top + d), saturate(r.right - d), saturate(r.bottom - d)};
 }
 
+// The common part; {0, 0, 0, 0} when they do not meet.
+inline Rect intersect(const Rect& a, const Rect& b)
+{
+    const Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                 std::min(a.bottom, b.bottom)};
+    return r.isEmpty() ? Rect{} : r;
+}
+
 inline bool equal(const Rect& a, const Rect& b)
 {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;

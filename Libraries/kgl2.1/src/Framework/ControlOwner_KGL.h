@@ -3,7 +3,9 @@
 #include <cstdint>
 
 class Control_KGL;
+class FontManager_KGL;
 class Picture_UIA;
+class PictureManager_KGL;
 class Region_GP;
 
 // The side of a form that its controls talk to. A control keeps no pointer
@@ -51,4 +53,14 @@ public:
     // (null when there is no such picture), releasePicture drops one.
     virtual Picture_UIA* getPicture(std::uint32_t id) = 0;
     virtual void releasePicture(std::uint32_t id) = 0;
+    // The form's resource managers, null while it has none: embedded
+    // picture and font references load through them.
+    virtual PictureManager_KGL* getPictureManager() = 0;
+    virtual FontManager_KGL* getFontManager() = 0;
+
+    // Controls that make helpers at run time (the list's in-place editor)
+    // add them to the form, find them by id and delete them again.
+    virtual void addControl(Control_KGL* control) = 0;
+    virtual Control_KGL* getControl(std::uint32_t id) = 0;
+    virtual void deleteControl(std::uint32_t id) = 0;
 };
