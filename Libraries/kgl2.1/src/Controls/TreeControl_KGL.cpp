@@ -4,7 +4,6 @@
 #include "Detail/RectTools_KGL.h"
 #include "Events/DragEvent_UIA.h"
 #include "Events/Events_UIA.h"
-#include "FontManager_KGL.h"
 #include "Font_KGL.h"
 #include "Framework/ControlMessages_KGL.h"
 #include "Framework/ControlOwner_KGL.h"
@@ -75,8 +74,8 @@ Control_KGL* TreeControl_KGL::create()
 void TreeControl_KGL::attachOwner(ControlOwner_KGL* form)
 {
     ScrollablePaneControl_KGL::attachOwner(form);
-    loadFont();
-    loadIcons();
+    attachFontRef(font);
+    attachPictureRef(icons);
     startTimer(dropScrollTimer, 0);
     layout();
 }
@@ -84,64 +83,24 @@ void TreeControl_KGL::attachOwner(ControlOwner_KGL* form)
 void TreeControl_KGL::detachOwner()
 {
     stopTimer(dropScrollTimer);
-    releaseFont();
-    releaseIcons();
+    detachFontRef(font);
+    detachPictureRef(icons);
     ScrollablePaneControl_KGL::detachOwner();
-}
-
-void TreeControl_KGL::loadFont()
-{
-    ControlOwner_KGL* form = getOwner();
-    FontManager_KGL* fonts = form ? form->getFontManager() : nullptr;
-    if (font || fontId == 0 || !fonts)
-        return;
-    font = fonts->get(fontId);
-    heldFontId = fontId;
-}
-
-void TreeControl_KGL::releaseFont()
-{
-    ControlOwner_KGL* form = getOwner();
-    FontManager_KGL* fonts = form ? form->getFontManager() : nullptr;
-    if (heldFontId != 0 && fonts)
-        fonts->release(heldFontId);
-    heldFontId = 0;
-    font = nullptr;
-}
-
-void TreeControl_KGL::loadIcons()
-{
-    if (icons || iconPictureId == 0 || !getOwner())
-        return;
-    icons = getPicture(iconPictureId);
-    heldIconId = iconPictureId;
-}
-
-void TreeControl_KGL::releaseIcons()
-{
-    if (heldIconId != 0)
-        releasePicture(heldIconId);
-    heldIconId = 0;
-    icons = nullptr;
 }
 
 void TreeControl_KGL::setFontId(std::uint32_t id)
 {
-    if (id == fontId)
+    if (id == font.getId())
         return;
-    releaseFont();
-    fontId = id;
-    loadFont();
+    setFontRefId(font, id);
     contentChanged();
 }
 
 void TreeControl_KGL::setIconPictureId(std::uint32_t id)
 {
-    if (id == iconPictureId)
+    if (id == icons.getId())
         return;
-    releaseIcons();
-    iconPictureId = id;
-    loadIcons();
+    setPictureRefId(icons, id);
     contentChanged();
 }
 
@@ -149,24 +108,27 @@ void TreeControl_KGL::setIconPictureId(std::uint32_t id)
 
 std::int32_t TreeControl_KGL::iconWidth() const
 {
-    return icons ? static_cast<std::int32_t>(std::min<std::uint32_t>(icons->getFrameWidth(), 0x7FFFFFFF))
+    const Picture_UIA* strip = icons.get();
+    return strip ? static_cast<std::int32_t>(std::min<std::uint32_t>(strip->getFrameWidth(), 0x7FFFFFFF))
                  : defaultCell;
 }
 
 std::int32_t TreeControl_KGL::iconHeight() const
 {
-    return icons ? static_cast<std::int32_t>(std::min<std::uint32_t>(icons->getFrameHeight(), 0x7FFFFFFF))
+    const Picture_UIA* strip = icons.get();
+    return strip ? static_cast<std::int32_t>(std::min<std::uint32_t>(strip->getFrameHeight(), 0x7FFFFFFF))
                  : defaultCell;
 }
 
 std::int32_t TreeControl_KGL::textWidth(const std::string& text) const
 {
-    return font ? font->textWidth(text.c_str(), -1) : 0;
+    const Font_KGL* f = font.get();
+    return f ? f->textWidth(text.c_str(), -1) : 0;
 }
 
 std::int32_t TreeControl_KGL::getLineHeight()
 {
-    const std::int32_t fontHeight = font ? font->height() : defaultCell;
+    const std::int32_t fontHeight = font.get() ? font.get()->height() : defaultCell;
     const std::int64_t h = static_cast<std::int64_t>(std::max(fontHeight, iconHeight())) + lineSpacing;
     // A row is at least one pixel: a damaged spacing must not stack every
     // row on one line.
@@ -552,28 +514,30 @@ void TreeControl_KGL::draw(Picture_UIA* picture)
 
 void TreeControl_KGL::drawRow(Picture_UIA& picture, TreeNode& node, std::int32_t top, std::int32_t rowHeight)
 {
+    const Font_KGL* text = font.get();
+    const Picture_UIA* strip = icons.get();
     const std::int32_t x = rowLeft(node);
     const std::int32_t cell = iconWidth();
     const std::int32_t frame = (node.open && !node.children.empty()) ? node.iconFrameOpen : node.iconFrame;
-    if (icons && frame >= 0) {
-        picture.drawPictureFrame(x, top, *icons, static_cast<std::uint32_t>(frame), nullptr);
-    } else if (font) {
+    if (strip && frame >= 0) {
+        picture.drawPictureFrame(x, top, *strip, static_cast<std::uint32_t>(frame), nullptr);
+    } else if (text) {
         // No icon: a "+" centred in the icon cell.
-        const std::int32_t w = font->textWidth("+", -1);
-        font->drawText(picture, saturate(static_cast<std::int64_t>(x) + (cell - w) / 2), top, 0, 0, w,
-                       font->height(), "+", false);
+        const std::int32_t w = text->textWidth("+", -1);
+        text->drawText(picture, saturate(static_cast<std::int64_t>(x) + (cell - w) / 2), top, 0, 0, w,
+                       text->height(), "+", false);
     }
     const std::int32_t textX = saturate(static_cast<std::int64_t>(x) + cell + textGap);
     const std::int32_t textW = textWidth(node.name);
     const std::int32_t fillH = std::max(1, std::min(rowHeight, saturate(static_cast<std::int64_t>(rowHeight) - lineSpacing)));
     if (node.selected)
         picture.fillRect(textX, top, textW, fillH, selectionColour);
-    if (font) {
-        const PictureFont_KGL* glyphs = node.selected && font->getAltGlyphs() ? font->getAltGlyphs() : nullptr;
+    if (text) {
+        const PictureFont_KGL* glyphs = node.selected ? text->getAltGlyphs() : nullptr;
         if (glyphs)
-            glyphs->draw(picture, textX, top, 0, 0, textW, font->height(), node.name.c_str(), false);
+            glyphs->draw(picture, textX, top, 0, 0, textW, text->height(), node.name.c_str(), false);
         else
-            font->drawText(picture, textX, top, 0, 0, textW, font->height(), node.name.c_str(), false);
+            text->drawText(picture, textX, top, 0, 0, textW, text->height(), node.name.c_str(), false);
     }
     if (&node == dropTarget)
         picture.fillRect(textX, top, textW, fillH, dropTargetColour);
@@ -590,14 +554,14 @@ bool TreeControl_KGL::write(Stream_GP& stream)
     stream.writeInt32(lineSpacing);
     stream.writeInt32(textGap);
     stream.writeInt32(indent);
-    stream.writeUInt32(iconPictureId);
+    stream.writeUInt32(icons.getId());
     stream.writeUInt32(getBackgroundColour());
     stream.writeUInt32(getBarColour());
     stream.writeUInt32(selectionColour);
     stream.writeUInt32(markColour);
     stream.writeUInt8(showRootFlag ? 1 : 0);
     stream.writeUInt32(1);
-    stream.writeUInt32(fontId);
+    stream.writeUInt32(font.getId());
     return isStreamGood(stream);
 }
 
@@ -621,7 +585,7 @@ bool TreeControl_KGL::read(Stream_GP& stream)
     const std::uint32_t newSelection = stream.readUInt32();
     const std::uint32_t newMark = stream.readUInt32();
     std::uint8_t newShowRootFlag = showRootFlag;
-    std::uint32_t newFontId = fontId;
+    std::uint32_t newFontId = font.getId();
     if (version >= 4)
         newShowRootFlag = stream.readUInt8() ? 1 : 0;
     if (version >= 3) {

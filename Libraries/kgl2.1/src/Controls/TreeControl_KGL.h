@@ -137,23 +137,17 @@ public:
     std::int32_t getLineSpacing() const { return lineSpacing; }
     std::int32_t getTextGap() const { return textGap; }
     std::int32_t getIndent() const { return indent; }
-    std::uint32_t getIconPictureId() const { return iconPictureId; }
+    std::uint32_t getIconPictureId() const { return icons.getId(); }
     std::uint32_t getSelectionColour() const { return selectionColour; }
     std::uint32_t getMarkColour() const { return markColour; }
     bool getShowRootFlag() const { return showRootFlag != 0; }
-    std::uint32_t getFontId() const { return fontId; }
+    std::uint32_t getFontId() const { return font.getId(); }
     void setFontId(std::uint32_t id);
     void setIconPictureId(std::uint32_t id);
 
 private:
-    std::uint32_t fontId = 0;
-    Font_KGL* font = nullptr;
-    std::uint32_t iconPictureId = 0;
-    Picture_UIA* icons = nullptr;
-    // The ids asked of the managers, each matched by one release (also when
-    // nothing could be loaded for it).
-    std::uint32_t heldFontId = 0;
-    std::uint32_t heldIconId = 0;
+    FontRef font;
+    PictureRef icons;
     std::int32_t lineSpacing = 1;
     std::int32_t textGap = 3;
     std::int32_t indent = 4;
@@ -189,10 +183,6 @@ private:
     bool handleButton(MouseEvent& event);
     bool handleDragOver(DragEvent& drag);
     void drawRow(Picture_UIA& picture, TreeNode& node, std::int32_t top, std::int32_t rowHeight);
-    void loadFont();
-    void releaseFont();
-    void loadIcons();
-    void releaseIcons();
     void contentChanged();
     void enter() { ++busyDepth; }
     void leave();

@@ -53,14 +53,16 @@ public:
     // (null when there is no such picture), releasePicture drops one.
     virtual Picture_UIA* getPicture(std::uint32_t id) = 0;
     virtual void releasePicture(std::uint32_t id) = 0;
-    // The form's resource managers, null while it has none: embedded
-    // picture and font references load through them.
-    virtual PictureManager_KGL* getPictureManager() = 0;
-    virtual FontManager_KGL* getFontManager() = 0;
+
+    // The managers embedded pictures, fonts and items are loaded from; null
+    // while the owner has no resources.
+    virtual PictureManager_KGL* getPictureManager() const { return nullptr; }
+    virtual FontManager_KGL* getFontManager() const { return nullptr; }
 
     // Controls that make helpers at run time (the list's in-place editor)
-    // add them to the form, find them by id and delete them again.
+    // add them to the form, which owns them from then on, find them by id
+    // and delete them again.
     virtual void addControl(Control_KGL* control) = 0;
-    virtual Control_KGL* getControl(std::uint32_t id) = 0;
+    virtual Control_KGL* getControl(std::uint32_t id) const = 0;
     virtual void deleteControl(std::uint32_t id) = 0;
 };

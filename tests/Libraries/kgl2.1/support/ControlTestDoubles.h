@@ -110,8 +110,8 @@ public:
         return picture;
     }
     void releasePicture(std::uint32_t id) override { record("releasePicture", nullptr, id); }
-    PictureManager_KGL* getPictureManager() override { return pictures; }
-    FontManager_KGL* getFontManager() override { return fonts; }
+    PictureManager_KGL* getPictureManager() const override { return pictures; }
+    FontManager_KGL* getFontManager() const override { return fonts; }
     void addControl(Control_KGL* c) override
     {
         record("addControl", c);
@@ -122,7 +122,7 @@ public:
         added.push_back(c);
         c->attachOwner(this);
     }
-    Control_KGL* getControl(std::uint32_t id) override
+    Control_KGL* getControl(std::uint32_t id) const override
     {
         for (auto it = added.rbegin(); it != added.rend(); ++it)
             if ((*it)->getId() == id)
