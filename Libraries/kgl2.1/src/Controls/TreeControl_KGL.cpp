@@ -2,7 +2,7 @@
 
 #include "Detail/ClipScope_KGL.h"
 #include "Detail/RectTools_KGL.h"
-#include "Events/DragEvent_UIA.h"
+#include "Windows/DragDropManager_UIA.h"
 #include "Events/Events_UIA.h"
 #include "Font_KGL.h"
 #include "Framework/ControlMessages_KGL.h"

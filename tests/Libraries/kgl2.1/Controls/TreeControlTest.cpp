@@ -3,7 +3,7 @@
 #include "../support/ControlEvents.h"
 #include "../support/ControlTestDoubles.h"
 #include "../support/GlyphFontDoubles.h"
-#include "Events/DragEvent_UIA.h"
+#include "Windows/DragDropManager_UIA.h"
 #include "Events/Events_UIA.h"
 #include "Framework/ControlRegistry.h"
 #include "GDI/Picture_UIA.h"
