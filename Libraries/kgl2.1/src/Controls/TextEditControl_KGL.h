@@ -98,6 +98,10 @@ public:
     void setScrollBarsEnabled(bool on);
     bool getScrollBarsEnabled() const { return multiLine != 0; }
 
+    // Whether a click gives the edit the keyboard focus (an in-place editor
+    // hidden between edits takes none).
+    void setFocusable(bool on) { setCanFocus(on); }
+
     // In-place editing: a point inside the rect selects the whole text and
     // starts editing (with 100004 {0, null} when it was idle). Answers
     // whether the point was inside.

@@ -664,8 +664,9 @@ TEST(TextEditStreamTest, RoundTripOlderVersionsAndBadData)
         EXPECT_EQ(t.getText(), c.text) << c.what;
         EXPECT_EQ(t.getHorizontalAlignment(), c.alignH) << c.what;
         EXPECT_EQ(t.getVerticalAlignment(), c.alignV) << c.what;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(t.getFontId(), 7u) << c.what;
+        }
     }
 }
 
