@@ -4,6 +4,7 @@
 #include "Form_KGL.h"
 #include "Framework/ControlMessages_KGL.h"
 #include "Framework/ManagerContainer_KGL.h"
+#include "Windows/DragDropManager_UIA.h"
 
 #include <algorithm>
 
@@ -400,6 +401,23 @@ bool FormContainer_KGL::handleEvent(std::uint32_t message, void* data)
                 entries[i].form->send(message, nothing);
         releaseCaptureForm();
         return true;
+    }
+    if (message == EventNumber_UIA::dragOver) {
+        auto* drag = static_cast<DragEvent*>(data);
+        if (!drag)
+            return false;
+        Form_KGL* form = formAt(Point{drag->x, drag->y});
+        if (!form)
+            return false;
+        const Point saved{drag->x, drag->y};
+        Point p = saved;
+        containerPointToForm(form, p);
+        drag->x = p.x;
+        drag->y = p.y;
+        const bool handled = form->send(message, data);
+        drag->x = saved.x;
+        drag->y = saved.y;
+        return handled;
     }
     if (message == EventNumber_UIA::dragDrop)
         return false;
