@@ -165,6 +165,11 @@ TEST_F(LibraryResourcesTest, PicturesTheEditorNamesExist)
         EXPECT_EQ(std::max(1u, p->getFrameCount()), c.frames);
         pictures->release(c.id);
     }
+    // An id the map does not name gets a pending holder and no picture.
+    EXPECT_EQ(pictures->get(999), nullptr);
+    ASSERT_NE(pictures->findHolder(999), nullptr);
+    EXPECT_TRUE(pictures->findHolder(999)->isPending());
+    pictures->release(999);
     // The tile fills any size: tiled both ways, without fixed borders.
     const PictureHolder* tile = pictures->findHolder(109);
     ASSERT_NE(tile, nullptr);
