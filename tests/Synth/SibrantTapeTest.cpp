@@ -833,6 +833,33 @@ TEST_F(TapeChunk, StoredFileIsLookedForInTheFolders)
     EXPECT_EQ(out[3], ramp(303));
 }
 
+TEST_F(TapeChunk, FileNamesWithDotsFindTheirFileAfterEveryReopening)
+{
+    // The file is named in the chunk; a lost dotted part would look for
+    // another file at the next reopening of the project.
+    for (const char* leaf : {"take", "my.wav", "take.01.wav", "a.b.c.d.wav", ".hidden", "trailing."}) {
+        SCOPED_TRACE(leaf);
+        const std::string path = dir.file(leaf);
+        writeFile(path, floatWav(600, 44100, 1, [](int n, int) { return ramp(n); }));
+        SibrantTape writer;
+        ASSERT_TRUE(prepare(writer));
+        ASSERT_EQ(writer.loadFile(FileName_GP(path)), AudioBuffer::loadOk);
+        const Bytes stored = chunkOf(writer);
+
+        Bytes current = stored;
+        for (int reopening = 0; reopening < 3; ++reopening) {
+            SibrantTape reader;
+            ASSERT_TRUE(prepare(reader));
+            ASSERT_EQ(read(reader, current), 84);
+            EXPECT_EQ(reader.getFile().getFullPath(), path) << reopening;
+            EXPECT_EQ(reader.getLoadError(), AudioBuffer::loadOk) << reopening;
+            EXPECT_EQ(reader.getFrameCount(), 600) << reopening;
+            current = chunkOf(reader);
+            EXPECT_EQ(current, stored) << reopening;
+        }
+    }
+}
+
 TEST_F(TapeChunk, StoredNameOfNoKindKeepsTheCurrentFile)
 {
     SibrantTape empty;

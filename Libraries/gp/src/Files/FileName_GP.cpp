@@ -288,17 +288,25 @@ bool FileName_GP::read(Stream_GP& stream)
             storedDirectory = folder;
             storedDrive.clear();
         }
-        // Rebuilt through the setters, so the kind follows from what is
-        // present: a stored file without a directory comes back as a volume.
-        result.setDrive(storedDrive);
-        if (!storedDirectory.empty()) {
-            result.setDirectory(storedDirectory);
-            if (!storedName.empty()) {
-                result.setName(storedName);
-                if (!storedExtension.empty())
-                    result.setExtension(storedExtension, true);
+        // The kind follows from what is present: a stored file without a
+        // directory comes back as a volume (the root), one without a name
+        // as its folder. The name is built once from all its parts: built
+        // part by part, every split in between would take the last dot of
+        // "my.take" for an extension and lose a part at every read.
+        if (storedDirectory.empty()) {
+            result.kind = kKindVolume;
+            result.path.assign(1, kSeparator);
+        } else {
+            normalize(storedDirectory, kKindDirectory);
+            if (storedName.empty()) {
+                result.kind = kKindDirectory;
+                result.path = storedDirectory;
+            } else {
+                result.kind = kKindFile;
+                result.path = storedDirectory + storedName + storedExtension;
             }
         }
+        result.split(true);
     }
     *this = result;
     return true;
