@@ -889,6 +889,16 @@ TEST_F(TapeChunk, BadInputIsRefusedAndChangesNothing)
     auto cut = [&](std::size_t n) { return Bytes(good.begin(), good.begin() + long(n)); };
     Bytes longName = good; // the stored name's drive length runs past the end
     longName[85 + 6 + 3] = 0x7F;
+    // A file "x/" in the folder of the ramp: what re-reads as a folder.
+    Bytes folderAsFile = cut(85);
+    const std::string folder = dir.path() + "/";
+    put32(folderAsFile, 1);   // version
+    folderAsFile.push_back(1); // platform
+    folderAsFile.push_back(1); // file
+    for (const std::string& part : {std::string(), folder, std::string("x/"), std::string()}) {
+        put32(folderAsFile, std::uint32_t(part.size()));
+        folderAsFile.insert(folderAsFile.end(), part.begin(), part.end());
+    }
 
     struct Case
     {
@@ -908,6 +918,7 @@ TEST_F(TapeChunk, BadInputIsRefusedAndChangesNothing)
         {"name cut", cut(95), nullptr},
         {"last byte missing", cut(good.size() - 1), nullptr},
         {"name length past the end", longName, nullptr},
+        {"separator in the stored name", folderAsFile, nullptr},
     };
     for (const Case& c : cases) {
         SibrantTape target;

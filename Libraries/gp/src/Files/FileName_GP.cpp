@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 namespace {
 
@@ -19,6 +20,18 @@ bool startsWithDriveLetter(const std::string& text)
 {
     return text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) &&
            text[1] == ':';
+}
+
+// A stored leaf part holding the separator would name another file or a
+// folder; NUL would cut any part where the system opens it.
+bool holdsSeparatorOrNul(const std::string& part)
+{
+    return part.find_first_of(std::string_view("/\0", 2)) != std::string::npos;
+}
+
+bool holdsNul(const std::string& part)
+{
+    return part.find('\0') != std::string::npos;
 }
 
 } // namespace
@@ -268,6 +281,11 @@ bool FileName_GP::read(Stream_GP& stream)
     const Storage_GP* storage = stream.getStorage();
     if (!storage || storage->getState() == Storage_GP::kStateClosed ||
         storage->getState() == Storage_GP::kStateError)
+        return false;
+
+    // Such parts come only from a damaged record.
+    if (holdsSeparatorOrNul(storedName) || holdsSeparatorOrNul(storedExtension) || holdsNul(storedDirectory) ||
+        holdsNul(storedDrive))
         return false;
 
     FileName_GP result;

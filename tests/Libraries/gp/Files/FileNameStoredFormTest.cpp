@@ -173,6 +173,16 @@ TEST_F(FileNameStoredForm, BadInputKeepsTheNameAsItWas)
         {"huge string length", Fixture().u32(1).u8(1).u8(1).u32(0xFFFFFFFF).text("/x/").bytes, 1},
         {"length one past the end", Fixture().u32(1).u8(1).u8(2).text("").u32(4).u8('/').bytes, 1},
         {"swapped byte order", good, 2},
+        // A leaf part holding the separator names something else than it
+        // says (a file "x/" would re-read as a folder); NUL cuts a name.
+        {"separator in the name", Fixture().u32(1).u8(1).u8(1).text("").text("/x/").text("a/b").text(".wav").bytes, 1},
+        {"name that ends the folder", Fixture().u32(1).u8(1).u8(1).text("").text("/x/").text("y/").text("").bytes, 1},
+        {"separator in the extension", Fixture().u32(1).u8(1).u8(1).text("").text("/x/").text("a").text(".w/av").bytes, 1},
+        {"extension that is a separator", Fixture().u32(1).u8(1).u8(1).text("").text("/x/").text("").text("/").bytes, 1},
+        {"NUL in the name", Fixture().u32(1).u8(1).u8(1).text("").text("/x/").text(std::string("a\0b", 3)).text(".wav").bytes, 1},
+        {"NUL in the extension", Fixture().u32(1).u8(1).u8(1).text("").text("/x/").text("a").text(std::string(".w\0", 3)).bytes, 1},
+        {"NUL in the directory", Fixture().u32(1).u8(1).u8(2).text("").text(std::string("/x\0y/", 5)).bytes, 1},
+        {"NUL in the drive", Fixture().u32(1).u8(1).u8(3).text(std::string("C\0", 2)).bytes, 1},
         {"empty", {}, 1},
     };
     for (std::size_t cut = 1; cut < good.size(); ++cut)
