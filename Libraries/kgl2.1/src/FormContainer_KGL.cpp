@@ -4,6 +4,7 @@
 #include "Form_KGL.h"
 #include "Framework/ControlMessages_KGL.h"
 #include "Framework/ManagerContainer_KGL.h"
+#include "Windows/DragDropManager_UIA.h"
 
 #include <algorithm>
 
@@ -47,7 +48,7 @@ const FormContainer_KGL::Entry* FormContainer_KGL::findEntry(const Form_KGL* for
     return nullptr;
 }
 
-FormContainer_KGL::Entry* FormContainer_KGL::findEntry(const Form_KGL* form)
+FormContainer_KGL::Entry* FormContainer_KGL::entryOf(const Form_KGL* form)
 {
     for (Entry& e : entries)
         if (e.form == form)
@@ -196,7 +197,7 @@ void FormContainer_KGL::switchForms(Form_KGL* off, Form_KGL* on)
 
 void FormContainer_KGL::resizeForm(Form_KGL* form, std::int32_t width, std::int32_t height)
 {
-    Entry* e = findEntry(form);
+    Entry* e = entryOf(form);
     if (!e)
         return;
     e->rect.right = e->rect.left + width;
@@ -210,7 +211,7 @@ void FormContainer_KGL::resizeForm(Form_KGL* form, std::int32_t width, std::int3
 
 void FormContainer_KGL::formChanged(Form_KGL* form)
 {
-    Entry* e = findEntry(form);
+    Entry* e = entryOf(form);
     if (!e)
         return;
     Point size;
@@ -283,7 +284,7 @@ void FormContainer_KGL::tick(void* timerEvent)
 
 void FormContainer_KGL::formRectToContainer(Form_KGL* form, Rect& r)
 {
-    if (const Entry* e = findEntry(form)) {
+    if (const Entry* e = entryOf(form)) {
         r.left += e->rect.left;
         r.right += e->rect.left;
         r.top += e->rect.top;
@@ -293,7 +294,7 @@ void FormContainer_KGL::formRectToContainer(Form_KGL* form, Rect& r)
 
 void FormContainer_KGL::formPointToContainer(Form_KGL* form, Point& p)
 {
-    if (const Entry* e = findEntry(form)) {
+    if (const Entry* e = entryOf(form)) {
         p.x += e->rect.left;
         p.y += e->rect.top;
     }
@@ -301,7 +302,7 @@ void FormContainer_KGL::formPointToContainer(Form_KGL* form, Point& p)
 
 void FormContainer_KGL::containerPointToForm(Form_KGL* form, Point& p)
 {
-    if (const Entry* e = findEntry(form)) {
+    if (const Entry* e = entryOf(form)) {
         p.x -= e->rect.left;
         p.y -= e->rect.top;
     }
@@ -320,7 +321,7 @@ void FormContainer_KGL::getContentSize(Point& out) const
 
 void FormContainer_KGL::setFormPosition(Form_KGL* form, const Point& topLeft)
 {
-    if (Entry* e = findEntry(form)) {
+    if (Entry* e = entryOf(form)) {
         const Point extent = extentOf(e->rect);
         e->rect = {topLeft.x, topLeft.y, topLeft.x + extent.x, topLeft.y + extent.y};
     }
@@ -400,6 +401,23 @@ bool FormContainer_KGL::handleEvent(std::uint32_t message, void* data)
                 entries[i].form->send(message, nothing);
         releaseCaptureForm();
         return true;
+    }
+    if (message == EventNumber_UIA::dragOver) {
+        auto* drag = static_cast<DragEvent*>(data);
+        if (!drag)
+            return false;
+        Form_KGL* form = formAt(Point{drag->x, drag->y});
+        if (!form)
+            return false;
+        const Point saved{drag->x, drag->y};
+        Point p = saved;
+        containerPointToForm(form, p);
+        drag->x = p.x;
+        drag->y = p.y;
+        const bool handled = form->send(message, data);
+        drag->x = saved.x;
+        drag->y = saved.y;
+        return handled;
     }
     if (message == EventNumber_UIA::dragDrop)
         return false;

@@ -6,6 +6,7 @@
 #include "GDI/DeviceContext_UIA.h"
 #include "Windows/CursorManager_UIA.h"
 #include "Windows/WindowBase_UIA.h"
+#include "Windows/WindowClasses_UIA.h"
 #include "Windows/WindowParams.h"
 #include "X11/App/Display_UIA_X11.h"
 #include "X11/App/ErrorTrap_UIA_X11.h"
@@ -102,7 +103,7 @@ WindowImplX11_UIA::~WindowImplX11_UIA()
     }
 }
 
-bool WindowImplX11_UIA::create(const WindowParams& p, std::uint32_t, std::uint32_t style, std::uint32_t,
+bool WindowImplX11_UIA::create(const WindowParams& p, std::uint32_t kind, std::uint32_t style, std::uint32_t,
                                HWND parentHandle)
 {
     if (window != None || gone)
@@ -215,6 +216,14 @@ bool WindowImplX11_UIA::create(const WindowParams& p, std::uint32_t, std::uint32
         Atom protocols[] = {display->getDeleteWindowAtom()};
         XSetWMProtocols(d, window, protocols, 1);
         XStoreName(d, window, p.getTitle());
+        const char* className = WindowClasses_UIA::getClassName(kind);
+        if (className[0])
+        {
+            XClassHint hint;
+            hint.res_name = const_cast<char*>("ostrune");
+            hint.res_class = const_cast<char*>(className);
+            XSetClassHint(d, window, &hint);
+        }
     }
     target = std::make_unique<DrawingTarget_UIA_X11>(d, window, visual, depth);
     dc = std::make_unique<DeviceContext_UIA>();
