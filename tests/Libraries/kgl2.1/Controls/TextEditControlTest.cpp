@@ -173,6 +173,13 @@ TEST_F(EditFixture, LosingTheFocusCommitsWithoutSource)
     // endEdit while idle does nothing.
     edit.endEdit();
     EXPECT_EQ(listener.heard.size(), 2u);
+    // A focus change in the middle of a mouse selection commits and gives
+    // the capture back.
+    sendPress(edit, 10, 10);
+    EXPECT_EQ(owner.capture, &edit);
+    edit.send(100002, nullptr);
+    EXPECT_EQ(owner.capture, nullptr);
+    EXPECT_FALSE(edit.isEditing());
 }
 
 TEST_F(EditFixture, CaretKeysSelectionAndDeletionInOneLine)
@@ -482,6 +489,38 @@ TEST(TextEditLinesTest, OneLineShowsNoBarMoreLinesScrollToTheCaret)
     EXPECT_EQ(edit.getText(), "1\n\n2\n3\n4\n5");
     EXPECT_TRUE(edit.isEditing());
     edit.detachOwner();
+}
+
+TEST(TextEditLinesTest, ATrackClickRepeatsWithoutTouchingTheCaretTimer)
+{
+    RegionPoolScope pool;
+    glyphfont::Resources res;
+    RecordingControlOwner owner;
+    owner.fonts = &res.fonts;
+    TextEditControl_KGL edit;
+    edit.setRect({0, 0, 132, 40});
+    edit.setFontId(glyphfont::plainFont);
+    edit.attachOwner(&owner);
+    edit.setScrollBarsEnabled(true);
+    edit.setText("1\n2\n3\n4\n5\n6\n7\n8");
+    ASSERT_TRUE(edit.isVerticalBarShown());
+    ASSERT_EQ(owner.count("addTimer"), 1); // the caret, at attachment
+    const Rect& track = edit.getVerticalTrack();
+    sendPress(edit, track.left + 4, track.bottom - 3);
+    EXPECT_TRUE(edit.isAutoScrolling());
+    EXPECT_LT(edit.getScrollY(), 0);
+    sendRelease(edit, track.left + 4, track.bottom - 3);
+    ASSERT_EQ(owner.count("removeTimer"), 1);
+    for (const auto& call : owner.calls) {
+        if (call.what == "addTimer" && call.b == 5u)
+            EXPECT_EQ(call.a, ScrollablePaneControl_KGL::autoRepeatTimer);
+        if (call.what == "removeTimer")
+            EXPECT_EQ(call.a, ScrollablePaneControl_KGL::autoRepeatTimer);
+    }
+    EXPECT_FALSE(edit.isEditing());
+    edit.detachOwner();
+    EXPECT_EQ(owner.calls.back().what, "removeTimer");
+    EXPECT_EQ(owner.calls.back().a, TextEditControl_KGL::blinkTimer);
 }
 
 TEST(TextEditLinesTest, UpAndDownKeepTheColumnAndEndStaysOnAWrappedLine)
