@@ -447,38 +447,45 @@ bool ListControl_KGL::setRowMarked(std::int32_t row, bool marked)
     return true;
 }
 
+ListColumn* ListControl_KGL::columnAt(std::int32_t column)
+{
+    return column >= 0 && column < columnCount ? &columns[static_cast<std::size_t>(column)] : nullptr;
+}
+
 bool ListControl_KGL::setColumnWidth(std::int32_t column, std::int32_t width)
 {
-    if (column < 0 || column >= columnCount)
+    ListColumn* col = columnAt(column);
+    if (!col)
         return false;
-    columns[static_cast<std::size_t>(column)].width = width;
+    col->width = width;
     rowsChanged();
     return true;
 }
 
 bool ListControl_KGL::setColumnMinWidth(std::int32_t column, std::int32_t width)
 {
-    if (column < 0 || column >= columnCount)
-        return false;
-    columns[static_cast<std::size_t>(column)].minWidth = width;
-    return true;
+    ListColumn* col = columnAt(column);
+    if (col)
+        col->minWidth = width;
+    return col != nullptr;
 }
 
 bool ListControl_KGL::setColumnTitle(std::int32_t column, const char* title)
 {
-    if (column < 0 || column >= columnCount)
+    ListColumn* col = columnAt(column);
+    if (!col)
         return false;
-    columns[static_cast<std::size_t>(column)].title = title ? title : "";
+    col->title = title ? title : "";
     invalidate(0);
     return true;
 }
 
 bool ListControl_KGL::setColumnEditable(std::int32_t column, bool editable)
 {
-    if (column < 0 || column >= columnCount)
-        return false;
-    columns[static_cast<std::size_t>(column)].editable = editable ? 1 : 0;
-    return true;
+    ListColumn* col = columnAt(column);
+    if (col)
+        col->editable = editable ? 1 : 0;
+    return col != nullptr;
 }
 
 // --- selection and sorting ---

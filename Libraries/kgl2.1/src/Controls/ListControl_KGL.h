@@ -246,6 +246,8 @@ private:
     Point lassoEnd;
     TextEditControl_KGL* editor = nullptr;
 
+    // The column with that index, null out of range.
+    ListColumn* columnAt(std::int32_t column);
     bool validRow(std::int32_t row) const { return row >= 0 && row < getRowCount(); }
     bool headerShown() const { return hideHeader == 0; }
     std::int32_t x0() const;

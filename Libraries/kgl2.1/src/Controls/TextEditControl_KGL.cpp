@@ -162,71 +162,64 @@ void TextEditControl_KGL::setFontId(std::uint32_t id)
     invalidate(0);
 }
 
-void TextEditControl_KGL::setHorizontalAlignment(std::uint32_t align)
+void TextEditControl_KGL::restyled(bool changed)
 {
-    if (panel.setHorizontalAlignment(align)) {
+    if (changed) {
         refit();
         invalidate(0);
     }
+}
+
+void TextEditControl_KGL::setHorizontalAlignment(std::uint32_t align)
+{
+    restyled(panel.setHorizontalAlignment(align));
 }
 
 void TextEditControl_KGL::setVerticalAlignment(std::uint32_t align)
 {
-    if (panel.setVerticalAlignment(align)) {
-        refit();
-        invalidate(0);
-    }
+    restyled(panel.setVerticalAlignment(align));
 }
 
 void TextEditControl_KGL::setBackgroundMode(std::uint32_t mode)
 {
-    if (panel.setMode(mode)) {
-        refit();
-        invalidate(0);
-    }
+    restyled(panel.setMode(mode));
 }
 
 void TextEditControl_KGL::setBackgroundPicture(std::uint32_t pictureId)
 {
     ControlOwner_KGL* form = getOwner();
-    if (panel.setPictureId(pictureId, form ? form->getPictureManager() : nullptr, true)) {
-        refit();
-        invalidate(0);
-    }
+    restyled(panel.setPictureId(pictureId, form ? form->getPictureManager() : nullptr, true));
+}
+
+void TextEditControl_KGL::setMargin(std::int32_t (TextPanelItem_KGL::*get)() const,
+                                    void (TextPanelItem_KGL::*set)(std::int32_t), std::int32_t v)
+{
+    if ((panel.*get)() == v)
+        return;
+    (panel.*set)(v);
+    // The side margins change the wrap width.
+    layout();
+    invalidate(0);
 }
 
 void TextEditControl_KGL::setTopMargin(std::int32_t v)
 {
-    if (v != panel.getMarginTop()) {
-        panel.setMarginTop(v);
-        invalidate(0);
-    }
+    setMargin(&TextPanelItem_KGL::getMarginTop, &TextPanelItem_KGL::setMarginTop, v);
 }
 
 void TextEditControl_KGL::setBottomMargin(std::int32_t v)
 {
-    if (v != panel.getMarginBottom()) {
-        panel.setMarginBottom(v);
-        invalidate(0);
-    }
+    setMargin(&TextPanelItem_KGL::getMarginBottom, &TextPanelItem_KGL::setMarginBottom, v);
 }
 
 void TextEditControl_KGL::setLeftMargin(std::int32_t v)
 {
-    if (v != panel.getMarginLeft()) {
-        panel.setMarginLeft(v);
-        layout();
-        invalidate(0);
-    }
+    setMargin(&TextPanelItem_KGL::getMarginLeft, &TextPanelItem_KGL::setMarginLeft, v);
 }
 
 void TextEditControl_KGL::setRightMargin(std::int32_t v)
 {
-    if (v != panel.getMarginRight()) {
-        panel.setMarginRight(v);
-        layout();
-        invalidate(0);
-    }
+    setMargin(&TextPanelItem_KGL::getMarginRight, &TextPanelItem_KGL::setMarginRight, v);
 }
 
 void TextEditControl_KGL::setScrollBarsEnabled(bool on)

@@ -188,6 +188,10 @@ private:
     void cancel();
     void startEditing();
     void refit();
+    // A changed look refits the rect and redraws.
+    void restyled(bool changed);
+    void setMargin(std::int32_t (TextPanelItem_KGL::*get)() const, void (TextPanelItem_KGL::*set)(std::int32_t),
+                   std::int32_t v);
     bool tell(std::uint32_t message, std::uint32_t source, void* event, const char* text);
 
     bool handleMouse(std::uint32_t message, MouseEvent& event);

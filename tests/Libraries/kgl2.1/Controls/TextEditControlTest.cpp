@@ -394,14 +394,36 @@ TEST_F(EditFixture, SingleLineScrollsToKeepTheCaretVisibleAndCentresOnlyFromTheS
     EXPECT_EQ(edit.getFirstVisible(), 0);
 }
 
-// Multi-line layout: an edit 132 wide wraps at 132 - 30 - 2 = 100 pixels,
-// 16 glyphs of 6.
-TEST(TextEditLinesTest, WrapsBeforeWordsAndInsideWordsWiderThanTheLine)
+// Multi-line edits with font 1 attached to a test owner.
+struct LinesFixture : ::testing::Test
 {
     RegionPoolScope pool;
     glyphfont::Resources res;
     RecordingControlOwner owner;
-    owner.fonts = &res.fonts;
+    std::vector<std::unique_ptr<TextEditControl_KGL>> made;
+
+    LinesFixture() { owner.fonts = &res.fonts; }
+    void TearDown() override
+    {
+        for (auto& e : made)
+            e->detachOwner();
+    }
+    TextEditControl_KGL& make(std::int32_t width, std::int32_t height)
+    {
+        made.push_back(std::make_unique<TextEditControl_KGL>());
+        TextEditControl_KGL& edit = *made.back();
+        edit.setRect({0, 0, width, height});
+        edit.setFontId(glyphfont::plainFont);
+        edit.attachOwner(&owner);
+        edit.setScrollBarsEnabled(true);
+        return edit;
+    }
+};
+
+// Multi-line layout: an edit 132 wide wraps at 132 - 30 - 2 = 100 pixels,
+// 16 glyphs of 6.
+TEST_F(LinesFixture, WrapsBeforeWordsAndInsideWordsWiderThanTheLine)
+{
     struct Case
     {
         const char* text;
@@ -420,11 +442,7 @@ TEST(TextEditLinesTest, WrapsBeforeWordsAndInsideWordsWiderThanTheLine)
         {"x cccccccccccccccccccc", {{0, 1}, {2, 18}, {18, 22}}},
     };
     for (const Case& c : cases) {
-        TextEditControl_KGL edit;
-        edit.setRect({0, 0, 132, 60});
-        edit.setFontId(glyphfont::plainFont);
-        edit.attachOwner(&owner);
-        edit.setScrollBarsEnabled(true);
+        TextEditControl_KGL& edit = make(132, 60);
         edit.setText(c.text);
         ASSERT_EQ(edit.getWrapWidth(), 100);
         const auto& lines = edit.getLines();
@@ -432,32 +450,18 @@ TEST(TextEditLinesTest, WrapsBeforeWordsAndInsideWordsWiderThanTheLine)
         for (const auto& l : lines)
             got.emplace_back(l.start, l.end);
         EXPECT_EQ(got, c.lines) << '"' << c.text << '"';
-        edit.detachOwner();
     }
     // A character wider than the line takes a line of its own.
-    TextEditControl_KGL narrow;
-    narrow.setRect({0, 0, 36, 60});
-    narrow.setFontId(glyphfont::plainFont);
-    narrow.attachOwner(&owner);
-    narrow.setScrollBarsEnabled(true);
+    TextEditControl_KGL& narrow = make(36, 60);
     narrow.setText("ab");
     ASSERT_EQ(narrow.getWrapWidth(), 4);
     ASSERT_EQ(narrow.getLines().size(), 2u);
     EXPECT_EQ(narrow.getLines()[1].start, 1);
-    narrow.detachOwner();
 }
 
-TEST(TextEditLinesTest, OneLineShowsNoBarMoreLinesScrollToTheCaret)
+TEST_F(LinesFixture, OneLineShowsNoBarMoreLinesScrollToTheCaret)
 {
-    RegionPoolScope pool;
-    glyphfont::Resources res;
-    RecordingControlOwner owner;
-    owner.fonts = &res.fonts;
-    TextEditControl_KGL edit;
-    edit.setRect({0, 0, 132, 40});
-    edit.setFontId(glyphfont::plainFont);
-    edit.attachOwner(&owner);
-    edit.setScrollBarsEnabled(true);
+    TextEditControl_KGL& edit = make(132, 40);
     edit.setText("one line");
     std::int32_t w = 0, h = 0;
     edit.getContentSize(w, h);
@@ -488,20 +492,11 @@ TEST(TextEditLinesTest, OneLineShowsNoBarMoreLinesScrollToTheCaret)
     sendKey(edit, Keys_UIA::enter);
     EXPECT_EQ(edit.getText(), "1\n\n2\n3\n4\n5");
     EXPECT_TRUE(edit.isEditing());
-    edit.detachOwner();
 }
 
-TEST(TextEditLinesTest, ATrackClickRepeatsWithoutTouchingTheCaretTimer)
+TEST_F(LinesFixture, ATrackClickRepeatsWithoutTouchingTheCaretTimer)
 {
-    RegionPoolScope pool;
-    glyphfont::Resources res;
-    RecordingControlOwner owner;
-    owner.fonts = &res.fonts;
-    TextEditControl_KGL edit;
-    edit.setRect({0, 0, 132, 40});
-    edit.setFontId(glyphfont::plainFont);
-    edit.attachOwner(&owner);
-    edit.setScrollBarsEnabled(true);
+    TextEditControl_KGL& edit = make(132, 40);
     edit.setText("1\n2\n3\n4\n5\n6\n7\n8");
     ASSERT_TRUE(edit.isVerticalBarShown());
     ASSERT_EQ(owner.count("addTimer"), 1); // the caret, at attachment
@@ -512,10 +507,12 @@ TEST(TextEditLinesTest, ATrackClickRepeatsWithoutTouchingTheCaretTimer)
     sendRelease(edit, track.left + 4, track.bottom - 3);
     ASSERT_EQ(owner.count("removeTimer"), 1);
     for (const auto& call : owner.calls) {
-        if (call.what == "addTimer" && call.b == 5u)
+        if (call.what == "addTimer" && call.b == 5u) {
             EXPECT_EQ(call.a, ScrollablePaneControl_KGL::autoRepeatTimer);
-        if (call.what == "removeTimer")
+        }
+        if (call.what == "removeTimer") {
             EXPECT_EQ(call.a, ScrollablePaneControl_KGL::autoRepeatTimer);
+        }
     }
     EXPECT_FALSE(edit.isEditing());
     edit.detachOwner();
@@ -523,17 +520,9 @@ TEST(TextEditLinesTest, ATrackClickRepeatsWithoutTouchingTheCaretTimer)
     EXPECT_EQ(owner.calls.back().a, TextEditControl_KGL::blinkTimer);
 }
 
-TEST(TextEditLinesTest, UpAndDownKeepTheColumnAndEndStaysOnAWrappedLine)
+TEST_F(LinesFixture, UpAndDownKeepTheColumnAndEndStaysOnAWrappedLine)
 {
-    RegionPoolScope pool;
-    glyphfont::Resources res;
-    RecordingControlOwner owner;
-    owner.fonts = &res.fonts;
-    TextEditControl_KGL edit;
-    edit.setRect({0, 0, 132, 60});
-    edit.setFontId(glyphfont::plainFont);
-    edit.attachOwner(&owner);
-    edit.setScrollBarsEnabled(true);
+    TextEditControl_KGL& edit = make(132, 60);
     edit.setTextString(std::string(20, 'c') + "\nabcdef");
     sendPress(edit, 4 + 6 * 3 + 1, 5);
     sendRelease(edit, 4 + 6 * 3 + 1, 5);
@@ -552,7 +541,6 @@ TEST(TextEditLinesTest, UpAndDownKeepTheColumnAndEndStaysOnAWrappedLine)
     EXPECT_TRUE(edit.isCaretAtLineEnd());
     sendKey(edit, Keys_UIA::home);
     EXPECT_EQ(edit.getCaret(), 0);
-    edit.detachOwner();
 }
 
 TEST(TextEditFormTest, CaretBlinksEveryElevenTicksOfTheForm)
