@@ -7,7 +7,7 @@
 // MIDI bytes, note length, detune, note-off velocity). Hosts write these
 // records, not our objects, so the seeds are lists laid out here. Checks: the
 // engine gets each event inside the block it processes, in the order of the
-// list, at most once, and none of a later block's reads finds the old list.
+// list and at most once, also over the blocks that follow without a list.
 #include <algorithm>
 #include <vector>
 
@@ -153,28 +153,25 @@ struct HostEvents
         std::vector<float> inL(std::size_t(frames), 0.0f), inR = inL, outL = inL, outR = inL;
         float* in[2] = {inL.data(), inR.data()};
         float* out[2] = {outL.data(), outR.data()};
+        // The list with one host block, then blocks without one: an engine
+        // that runs at another rate may hand events of a short host block on
+        // with its next block, but never one twice.
         plug.processEvents(events);
-        plug.processReplacing(in, out, frames);
+        for (int block = 0; block < 4; ++block)
+            plug.processReplacing(in, out, frames);
 
         // Each event seen lies inside its block and is the next MIDI record
         // of the list (an event the engine cannot place is skipped, never
-        // moved before another).
+        // moved before another or delivered again).
         std::size_t next = 0;
         for (const Seen& s : engine.seen) {
             fuzz::expect(s.frame >= 0 && s.frame < s.blockFrames, "an event outside its block");
             while (next < midiOrder.size() &&
                    std::memcmp(records[std::size_t(midiOrder[next])].midiData, s.data, 3) != 0)
                 ++next;
-            fuzz::expect(next < midiOrder.size(), "an event the host did not send, or out of order");
+            fuzz::expect(next < midiOrder.size(), "an event the host did not send, out of order or twice");
             ++next;
         }
-        fuzz::expect(engine.seen.size() <= midiOrder.size(), "more events than the host sent");
-
-        // The list belonged to that host block: the next one, sent no list,
-        // reads none.
-        const std::size_t before = engine.seen.size();
-        plug.processReplacing(in, out, frames);
-        fuzz::expect(engine.seen.size() == before, "a later block read the old event list");
     }
 };
 
