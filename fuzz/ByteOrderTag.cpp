@@ -16,17 +16,12 @@ struct ByteOrderTag
     // A tag decides the order alone, so what was read is written again exactly.
     static constexpr fuzz::RoundTrip roundTrip = fuzz::RoundTrip::exact;
 
-    static std::unique_ptr<Object> make() { return std::make_unique<Object>(); }
     static std::vector<std::unique_ptr<Object>> seedObjects()
     {
-        std::vector<std::unique_ptr<Object>> objects;
-        for (std::uint32_t order : {Stream_GP::kLittleEndian, Stream_GP::kBigEndian}) {
-            auto o = make();
-            o->order = order;
-            o->value = 0x01020304u;
-            objects.push_back(std::move(o));
-        }
-        return objects;
+        return fuzz::variants<Object>(2, [](Object& o, int v) {
+            o.order = v == 0 ? Stream_GP::kLittleEndian : Stream_GP::kBigEndian;
+            o.value = 0x01020304u;
+        });
     }
     static bool read(Object& o, Stream_GP& s)
     {

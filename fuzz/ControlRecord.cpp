@@ -17,19 +17,14 @@ struct ControlRecord
     // before the cut (the form that reads it is refused as a whole).
     static constexpr fuzz::OnFailure onFailure = fuzz::OnFailure::usable;
 
-    static std::unique_ptr<Object> make() { return std::make_unique<Object>(); }
     static std::vector<std::unique_ptr<Object>> seedObjects()
     {
-        std::vector<std::unique_ptr<Object>> objects;
-        for (int v = 0; v < 3; ++v) {
-            auto o = make();
+        return fuzz::variants<Object>(3, [](Object& o, int v) {
             if (v > 0) {
-                o->control.setRect(Rect{10 * v, 20, 110 * v, 60 + v});
-                o->control.setLayer(v * 2);
+                o.control.setRect(Rect{10 * v, 20, 110 * v, 60 + v});
+                o.control.setLayer(static_cast<std::uint32_t>(v * 2));
             }
-            objects.push_back(std::move(o));
-        }
-        return objects;
+        });
     }
     static bool read(Object& o, Stream_GP& s) { return o.control.read(s); }
     static void write(Object& o, Stream_GP& s) { o.control.write(s); }

@@ -15,17 +15,11 @@ struct FileName
     // folder gets its trailing '/'; that form then comes back as it is.
     static constexpr fuzz::RoundTrip roundTrip = fuzz::RoundTrip::normalised;
 
-    static std::unique_ptr<Object> make() { return std::make_unique<Object>(); }
     static std::vector<std::unique_ptr<Object>> seedObjects()
     {
-        std::vector<std::unique_ptr<Object>> objects;
-        for (const char* path : {"", "/music/take.wav", "/music/my.take.wav", "/a/b.c.d.aif", "/home/me/.hidden",
-                                 "/samples/", "/notes/trailing.", "/"}) {
-            auto o = make();
-            o->name = FileName_GP(path);
-            objects.push_back(std::move(o));
-        }
-        return objects;
+        static const char* const paths[] = {"",         "/music/take.wav",  "/music/my.take.wav", "/a/b.c.d.aif",
+                                            "/home/me/.hidden", "/samples/", "/notes/trailing.", "/"};
+        return fuzz::variants<Object>(int(std::size(paths)), [](Object& o, int v) { o.name = FileName_GP(paths[v]); });
     }
     static bool read(Object& o, Stream_GP& s) { return o.name.read(s); }
     static void write(Object& o, Stream_GP& s) { o.name.write(s); }

@@ -12,20 +12,15 @@ struct FontMap : fuzz::ResourceMap<FontManager_KGL>
         PictureManager_KGL pictures;
         FontManager_KGL manager{&pictures};
     };
-    static std::unique_ptr<Object> make() { return std::make_unique<Object>(); }
     // Holders made by use (the module has no such fonts: nothing loads).
     static std::vector<std::unique_ptr<Object>> seedObjects()
     {
-        std::vector<std::unique_ptr<Object>> objects;
-        for (std::uint32_t v = 0; v < 3; ++v) {
-            auto o = make();
-            for (std::uint32_t id = 1; id <= v * 2; ++id) {
-                o->manager.get(id * 7);
-                o->manager.release(id * 7);
+        return fuzz::variants<Object>(3, [](Object& o, int v) {
+            for (std::uint32_t id = 7; id <= 14u * std::uint32_t(v); id += 7) {
+                o.manager.get(id);
+                o.manager.release(id);
             }
-            objects.push_back(std::move(o));
-        }
-        return objects;
+        });
     }
     static bool read(Object& o, Stream_GP& s) { return ResourceMap::read(o.manager, s); }
     static void write(Object& o, Stream_GP& s) { ResourceMap::write(o.manager, s); }

@@ -15,20 +15,15 @@ struct FontRecord
     // below puts 1 in each.
     static constexpr fuzz::RoundTrip roundTrip = fuzz::RoundTrip::normalised;
 
-    static std::unique_ptr<Object> make() { return std::make_unique<Object>(); }
     static std::vector<std::unique_ptr<Object>> seedObjects()
     {
-        std::vector<std::unique_ptr<Object>> objects;
-        for (std::uint32_t v = 0; v < 3; ++v) {
-            auto o = make();
+        return fuzz::variants<Object>(3, [](Object& o, int v) {
             if (v > 0) {
-                o->font.setGlyphPictureId(100 + v);
-                o->font.setAltGlyphPictureId(v == 1 ? 0 : 200);
-                o->font.setCaretPictureId(300 * v);
+                o.font.setGlyphPictureId(100u + std::uint32_t(v));
+                o.font.setAltGlyphPictureId(v == 1 ? 0 : 200);
+                o.font.setCaretPictureId(300u * std::uint32_t(v));
             }
-            objects.push_back(std::move(o));
-        }
-        return objects;
+        });
     }
     static bool read(Object& o, Stream_GP& s) { return o.font.read(s); }
     // The font has no writer of its own: the record as the form tools lay it out.

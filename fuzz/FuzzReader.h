@@ -8,10 +8,10 @@
 //
 //   struct MixerChunk
 //   {
-//       struct Object { ... };                         // everything the reader needs
+//       struct Object { ... };   // everything the reader needs, fresh as a host has it
 //       static constexpr fuzz::RoundTrip roundTrip = fuzz::RoundTrip::exact;
-//       static std::unique_ptr<Object> make();           // fresh, as a host has it
-//       static std::vector<std::unique_ptr<Object>> seedObjects(); // set up differently
+//       // Objects set up differently (fuzz::variants), whose chunks seed the corpus.
+//       static std::vector<std::unique_ptr<Object>> seedObjects();
 //       static bool read(Object&, Stream_GP&);           // true: taken as good
 //       static void write(Object&, Stream_GP&);
 //   };
@@ -161,10 +161,26 @@ Bytes writeWith(std::uint32_t order, Write&& write)
     return written(stream);
 }
 
+// `count` fresh objects, object v given to vary(object, v); object 0 is
+// usually left as it is made.
+template <class Object, class Vary>
+std::vector<std::unique_ptr<Object>> variants(int count, Vary&& vary)
+{
+    std::vector<std::unique_ptr<Object>> objects;
+    for (int v = 0; v < count; ++v) {
+        auto object = std::make_unique<Object>();
+        vary(*object, v);
+        objects.push_back(std::move(object));
+    }
+    return objects;
+}
+
 template <class T>
 struct StreamReader
 {
     using Object = typename T::Object;
+
+    static std::unique_ptr<Object> make() { return std::make_unique<Object>(); }
 
     static Bytes writeOf(Object& object, std::uint32_t order)
     {
@@ -185,7 +201,7 @@ struct StreamReader
                 const Bytes chunk = writeOf(*object, order);
                 // What the object writes itself comes back exactly, normalising
                 // reader or not.
-                std::unique_ptr<Object> copy = T::make();
+                std::unique_ptr<Object> copy = make();
                 expect(readInto(*copy, chunk.data(), chunk.size(), order, nullptr),
                        "a seed object's own chunk does not read back");
                 if (T::roundTrip != RoundTrip::partial)
@@ -204,7 +220,7 @@ struct StreamReader
         ++data;
         --size;
 
-        std::unique_ptr<Object> object = T::make();
+        std::unique_ptr<Object> object = make();
         const Bytes before = writeOf(*object, order);
         std::size_t consumed = 0;
         const bool good = readInto(*object, data, size, order, &consumed);
@@ -216,7 +232,7 @@ struct StreamReader
         if (good && T::roundTrip == RoundTrip::exact)
             expectSame(Bytes(data, data + consumed), after, "a good read does not write back byte for byte");
 
-        std::unique_ptr<Object> again = T::make();
+        std::unique_ptr<Object> again = make();
         expect(readInto(*again, after.data(), after.size(), order, nullptr),
                "what the object wrote after a good read does not read back");
         expectSame(after, writeOf(*again, order), "what the object wrote does not write back unchanged");
@@ -253,12 +269,16 @@ int initialize(int* argc, char*** argv)
 
 } // namespace fuzz
 
-#define OSTRUNE_FUZZ_TARGET(Harness)                                                                            \
-    extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) { return fuzz::initialize<Harness>(argc, argv); } \
+// Variadic, so that a template with several arguments can be named.
+#define OSTRUNE_FUZZ_TARGET(...)                                                                                \
+    extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)                                                \
+    {                                                                                                           \
+        return fuzz::initialize<__VA_ARGS__>(argc, argv);                                                       \
+    }                                                                                                           \
     extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)                          \
     {                                                                                                           \
-        Harness::test(data, size);                                                                              \
+        __VA_ARGS__::test(data, size);                                                                          \
         return 0;                                                                                               \
     }
 
-#define OSTRUNE_FUZZ_STREAM_READER(Reader) OSTRUNE_FUZZ_TARGET(fuzz::StreamReader<Reader>)
+#define OSTRUNE_FUZZ_STREAM_READER(...) OSTRUNE_FUZZ_TARGET(fuzz::StreamReader<__VA_ARGS__>)

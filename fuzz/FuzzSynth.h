@@ -55,35 +55,30 @@ struct SynthChunk
     static constexpr RoundTrip roundTrip =
         chunkType == Synthesizer::snapshotChunk ? RoundTrip::partial : RoundTrip::normalised;
 
-    static std::unique_ptr<Object> make() { return std::make_unique<Object>(); }
     static std::vector<std::unique_ptr<Object>> seedObjects()
     {
-        std::vector<std::unique_ptr<Object>> objects;
-        for (int v = 0; v < 3; ++v) {
-            auto o = make();
-            if (v > 0) {
-                for (int k = 0; k < SibrantSynthesizer::keyProgramCount; ++k) {
-                    for (int i = SibrantSynthesizer::firstOwnParameter; i < SibrantSynthesizer::parameterCount; ++i)
-                        o->unit.setParameterNotify(i, spread(v * 41 + k * 5 + i), false);
-                    o->unit.storeProgram(SibrantSynthesizer::keyProgram(k));
-                }
-                o->rows.vary(o->unit, v);
-                o->unit.setMorphName(v == 1 ? "evening pads" : "");
-                o->unit.setWaveSynth(v == 2);
-                o->unit.loadSample(FileName_GP(v == 1 ? "/samples/choir.aif" : "/samples/pad.wav"));
-                o->root.locked = v == 1;
-                o->unit.modWheel(v * 40);
-                // Two chord memories.
-                for (int chord = 0; chord < 2; ++chord) {
-                    o->unit.selectChord(chord);
-                    for (int key = 48 + chord; key < 60; key += 4)
-                        o->unit.setChordKey(key, 64 + key);
-                }
-                o->runBlock();
+        return variants<Object>(3, [](Object& o, int v) {
+            if (v == 0)
+                return;
+            for (int k = 0; k < SibrantSynthesizer::keyProgramCount; ++k) {
+                for (int i = SibrantSynthesizer::firstOwnParameter; i < SibrantSynthesizer::parameterCount; ++i)
+                    o.unit.setParameterNotify(i, spread(v * 41 + k * 5 + i), false);
+                o.unit.storeProgram(SibrantSynthesizer::keyProgram(k));
             }
-            objects.push_back(std::move(o));
-        }
-        return objects;
+            o.rows.vary(o.unit, v);
+            o.unit.setMorphName(v == 1 ? "evening pads" : "");
+            o.unit.setWaveSynth(v == 2);
+            o.unit.loadSample(FileName_GP(v == 1 ? "/samples/choir.aif" : "/samples/pad.wav"));
+            o.root.locked = v == 1;
+            o.unit.modWheel(v * 40);
+            // Two chord memories.
+            for (int chord = 0; chord < 2; ++chord) {
+                o.unit.selectChord(chord);
+                for (int key = 48 + chord; key < 60; key += 4)
+                    o.unit.setChordKey(key, 64 + key);
+            }
+            o.runBlock();
+        });
     }
     static bool read(Object& o, Stream_GP& s) { return o.unit.setChunk(s, chunkType) != 0; }
     static void write(Object& o, Stream_GP& s) { o.unit.getChunk(s, chunkType); }

@@ -78,21 +78,53 @@ struct SourceChunk
     // Parameters are clamped to 0..1 as they are set.
     static constexpr RoundTrip roundTrip = RoundTrip::normalised;
 
-    static std::unique_ptr<Object> make() { return std::make_unique<Object>(); }
     static std::vector<std::unique_ptr<Object>> seedObjects()
     {
-        std::vector<std::unique_ptr<Object>> objects;
-        for (int v = 0; v < 4; ++v) {
-            auto o = make();
-            if (v > 0)
-                for (int i = 0; i < o->module.numParameters(); ++i)
-                    o->module.setParameter(i, v == 3 ? float(i % 2) : spread(v * 17 + i));
-            objects.push_back(std::move(o));
-        }
-        return objects;
+        return variants<Object>(4, [](Object& o, int v) {
+            for (int i = 0; i < o.module.numParameters() && v > 0; ++i)
+                o.module.setParameter(i, v == 3 ? float(i % 2) : spread(v * 17 + i));
+        });
     }
     static bool read(Object& o, Stream_GP& s) { return o.module.setChunk(s, ControlRateModule::chunkKind) != 0; }
     static void write(Object& o, Stream_GP& s) { o.module.getChunk(s, ControlRateModule::chunkKind); }
+};
+
+} // namespace fuzz
+
+namespace fuzz {
+
+// The chunk of a sound unit (the Synthesizer family) with its modulation
+// amounts, the unit set up as the instrument sets it up with a row for every
+// source.
+template <class Unit, int chunkType>
+struct UnitChunk
+{
+    struct Object
+    {
+        Object()
+        {
+            unit.setup(512, 44100.0f, 1);
+            rows.addTo(unit);
+        }
+        SourceRows rows;
+        Unit unit;
+    };
+    // Parameters are clamped to 0..1, non-finite amounts become 0, and an
+    // earlier modulation format is written in the current one.
+    static constexpr RoundTrip roundTrip = RoundTrip::normalised;
+
+    // Distinct parameters and amounts for variant v > 0.
+    static void vary(Object& o, int v)
+    {
+        if (v == 0)
+            return;
+        for (int i = 0; i < o.unit.numParameters(); ++i)
+            o.unit.setParameter(i, spread(v * 31 + i));
+        o.rows.vary(o.unit, v);
+    }
+    static std::vector<std::unique_ptr<Object>> seedObjects() { return variants<Object>(3, vary); }
+    static bool read(Object& o, Stream_GP& s) { return o.unit.setChunk(s, chunkType) != 0; }
+    static void write(Object& o, Stream_GP& s) { o.unit.getChunk(s, chunkType); }
 };
 
 } // namespace fuzz

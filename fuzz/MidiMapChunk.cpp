@@ -16,19 +16,14 @@ struct MidiMapChunk
     // dropped).
     static constexpr fuzz::RoundTrip roundTrip = fuzz::RoundTrip::normalised;
 
-    static std::unique_ptr<Object> make() { return std::make_unique<Object>(); }
     static std::vector<std::unique_ptr<Object>> seedObjects()
     {
-        std::vector<std::unique_ptr<Object>> objects;
-        for (int v = 0; v < 3; ++v) {
-            auto o = make();
+        return fuzz::variants<Object>(3, [](Object& o, int v) {
             for (int cc = 0; cc < v * 3; ++cc) {
-                o->receiver.setLearn((cc + v) % LFOModule::parameterCount, true);
-                o->receiver.controller(cc * 11 % 127, 64);
+                o.receiver.setLearn((cc + v) % LFOModule::parameterCount, true);
+                o.receiver.controller(cc * 11 % 127, 64);
             }
-            objects.push_back(std::move(o));
-        }
-        return objects;
+        });
     }
     static bool read(Object& o, Stream_GP& s) { return o.receiver.setMidiChunk(s) != 0; }
     static void write(Object& o, Stream_GP& s) { o.receiver.getMidiChunk(s); }

@@ -1,45 +1,20 @@
-// The mixer unit's chunk "SibrantMixer V1.3" with its modulation amounts.
-#include "FuzzReader.h"
+// The mixer unit's chunk "SibrantMixer V1.3" with its modulation amounts and
+// mode (limited to the modes there are when read).
 #include "FuzzUnits.h"
 #include "Synth/SibrantMixer.h"
 
 namespace {
 
-struct MixerChunk
+struct MixerChunk : fuzz::UnitChunk<SibrantMixer, Synthesizer::mixerChunk>
 {
-    struct Object
-    {
-        Object()
-        {
-            unit.setup(512, 44100.0f, 1);
-            rows.addTo(unit);
-        }
-        fuzz::SourceRows rows;
-        SibrantMixer unit;
-    };
-    // Parameters are clamped to 0..1, non-finite amounts become 0, the mode
-    // is limited to the modes there are, and an earlier modulation format is
-    // written in the current one.
-    static constexpr fuzz::RoundTrip roundTrip = fuzz::RoundTrip::normalised;
-
-    static std::unique_ptr<Object> make() { return std::make_unique<Object>(); }
     static std::vector<std::unique_ptr<Object>> seedObjects()
     {
-        std::vector<std::unique_ptr<Object>> objects;
-        for (int v = 0; v < 3; ++v) {
-            auto o = make();
-            if (v > 0) {
-                for (int i = 0; i < SibrantMixer::parameterCount; ++i)
-                    o->unit.setParameter(i, fuzz::spread(v * 31 + i));
-                o->rows.vary(o->unit, v);
-                o->unit.setMode(v == 1 ? SibrantMixer::mixMode : SibrantMixer::soloBMode);
-            }
-            objects.push_back(std::move(o));
-        }
-        return objects;
+        return fuzz::variants<Object>(3, [](Object& o, int v) {
+            vary(o, v);
+            if (v > 0)
+                o.unit.setMode(v == 1 ? SibrantMixer::mixMode : SibrantMixer::soloBMode);
+        });
     }
-    static bool read(Object& o, Stream_GP& s) { return o.unit.setChunk(s, Synthesizer::mixerChunk) != 0; }
-    static void write(Object& o, Stream_GP& s) { o.unit.getChunk(s, Synthesizer::mixerChunk); }
 };
 
 } // namespace

@@ -25,17 +25,12 @@ struct ModsChunk
     // non-finite amount becomes 0, and v1.0 is written as v1.1.
     static constexpr fuzz::RoundTrip roundTrip = fuzz::RoundTrip::normalised;
 
-    static std::unique_ptr<Object> make() { return std::make_unique<Object>(); }
     static std::vector<std::unique_ptr<Object>> seedObjects()
     {
-        std::vector<std::unique_ptr<Object>> objects;
-        for (int v = 0; v < 3; ++v) {
-            auto o = make();
+        return fuzz::variants<Object>(3, [](Object& o, int v) {
             if (v > 0)
-                o->rows.vary(o->destination, v);
-            objects.push_back(std::move(o));
-        }
-        return objects;
+                o.rows.vary(o.destination, v);
+        });
     }
     // The reader's answer only tells the two formats apart: an unknown
     // header is seen by the peek its callers make, data cut short in the

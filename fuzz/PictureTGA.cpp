@@ -15,21 +15,17 @@ struct PictureTGA
     // writes that form, which then comes back as it is.
     static constexpr fuzz::RoundTrip roundTrip = fuzz::RoundTrip::normalised;
 
-    static std::unique_ptr<Object> make() { return std::make_unique<Object>(); }
     static std::vector<std::unique_ptr<Object>> seedObjects()
     {
-        std::vector<std::unique_ptr<Object>> objects;
-        for (std::uint32_t v = 0; v < 3; ++v) {
-            auto o = make();
-            if (v > 0) {
-                o->picture.allocate(3 * v, 2 + v, true);
-                std::uint32_t* p = o->picture.getPixels();
-                for (std::uint32_t i = 0; i < 3 * v * (2 + v); ++i)
-                    p[i] = (v == 1 ? 0xFF000000u : (i * 0x11u) << 24) | i * 0x010203u;
-            }
-            objects.push_back(std::move(o));
-        }
-        return objects;
+        return fuzz::variants<Object>(3, [](Object& o, int variant) {
+            const auto v = static_cast<std::uint32_t>(variant);
+            if (v == 0)
+                return;
+            o.picture.allocate(3 * v, 2 + v, true);
+            std::uint32_t* p = o.picture.getPixels();
+            for (std::uint32_t i = 0; i < 3 * v * (2 + v); ++i)
+                p[i] = (v == 1 ? 0xFF000000u : (i * 0x11u) << 24) | i * 0x010203u;
+        });
     }
     static bool read(Object& o, Stream_GP& s) { return o.picture.loadTGA(s, 0, true); }
     // The picture has no TGA writer: an uncompressed 32-bit image with alpha,

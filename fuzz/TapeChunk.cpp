@@ -43,21 +43,15 @@ struct TapeChunk
     // a stored name is written back as the file name reader rebuilt it.
     static constexpr fuzz::RoundTrip roundTrip = fuzz::RoundTrip::normalised;
 
-    static std::unique_ptr<Object> make() { return std::make_unique<Object>(); }
     static std::vector<std::unique_ptr<Object>> seedObjects()
     {
-        std::vector<std::unique_ptr<Object>> objects;
-        const char* files[] = {nullptr, "/music/loops/take.wav", "/music/vocal take.aif"};
-        for (int v = 0; v < 3; ++v) {
-            auto o = make();
-            if (files[v])
-                o->unit.loadFile(FileName_GP(files[v]));
-            if (v > 0)
-                for (int i = 0; i < SibrantTape::parameterCount; ++i)
-                    o->unit.setParameter(i, fuzz::spread(v * 23 + i));
-            objects.push_back(std::move(o));
-        }
-        return objects;
+        return fuzz::variants<Object>(3, [](Object& o, int v) {
+            if (v == 0)
+                return;
+            o.unit.loadFile(FileName_GP(v == 1 ? "/music/loops/take.wav" : "/music/vocal take.aif"));
+            for (int i = 0; i < SibrantTape::parameterCount; ++i)
+                o.unit.setParameter(i, fuzz::spread(v * 23 + i));
+        });
     }
     static bool read(Object& o, Stream_GP& s) { return o.unit.setChunk(s, Synthesizer::tapeChunk) != 0; }
     static void write(Object& o, Stream_GP& s) { o.unit.getChunk(s, Synthesizer::tapeChunk); }

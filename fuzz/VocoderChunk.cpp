@@ -20,27 +20,22 @@ struct VocoderChunk
     // and an earlier modulation format is written in the current one.
     static constexpr fuzz::RoundTrip roundTrip = fuzz::RoundTrip::normalised;
 
-    static std::unique_ptr<Object> make() { return std::make_unique<Object>(); }
     static std::vector<std::unique_ptr<Object>> seedObjects()
     {
-        std::vector<std::unique_ptr<Object>> objects;
-        for (int v = 0; v < 3; ++v) {
-            auto o = make();
-            if (v > 0) {
-                o->core.setFxType(v * 3, 0);
-                o->core.setFxType(v * 5, 1);
-                o->core.setFxEnabled(0, true);
-                o->core.setMode(v);
-                o->core.setGroupVocoding(v == 1);
-                o->core.setCompressorOn(v == 2);
-                o->core.setGroupOffset(0, fuzz::spread(v));
-                o->core.setGroupBandwidth(1, fuzz::spread(v + 3));
-                o->core.setBandCount(v == 1 ? 8 : 32);
-                o->rows.vary(o->core, v);
-            }
-            objects.push_back(std::move(o));
-        }
-        return objects;
+        return fuzz::variants<Object>(3, [](Object& o, int v) {
+            if (v == 0)
+                return;
+            o.core.setFxType(v * 3, 0);
+            o.core.setFxType(v * 5, 1);
+            o.core.setFxEnabled(0, true);
+            o.core.setMode(v);
+            o.core.setGroupVocoding(v == 1);
+            o.core.setCompressorOn(v == 2);
+            o.core.setGroupOffset(0, fuzz::spread(v));
+            o.core.setGroupBandwidth(1, fuzz::spread(v + 3));
+            o.core.setBandCount(v == 1 ? 8 : 32);
+            o.rows.vary(o.core, v);
+        });
     }
     static bool read(Object& o, Stream_GP& s) { return o.core.setChunk(s, kind) != 0; }
     static void write(Object& o, Stream_GP& s) { o.core.getChunk(s, kind); }

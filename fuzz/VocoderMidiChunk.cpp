@@ -17,24 +17,19 @@ struct VocoderMidiChunk
     // dropped).
     static constexpr fuzz::RoundTrip roundTrip = fuzz::RoundTrip::normalised;
 
-    static std::unique_ptr<Object> make() { return std::make_unique<Object>(); }
     static std::vector<std::unique_ptr<Object>> seedObjects()
     {
-        std::vector<std::unique_ptr<Object>> objects;
-        for (int v = 0; v < 2; ++v) {
-            auto o = make();
-            if (v > 0) {
-                o->core.setFxType(4, 0);
-                o->core.setFxType(9, 1);
-                // Learn controllers 20 and 21 for parameters 2 and 5.
-                for (const auto& [cc, parameter] : {std::pair{20, 2}, std::pair{21, 5}}) {
-                    o->core.setLearn(parameter, true);
-                    o->core.controller(cc, 64);
-                }
+        return fuzz::variants<Object>(2, [](Object& o, int v) {
+            if (v == 0)
+                return;
+            o.core.setFxType(4, 0);
+            o.core.setFxType(9, 1);
+            // Learn controllers 20 and 21 for parameters 2 and 5.
+            for (const auto& [cc, parameter] : {std::pair{20, 2}, std::pair{21, 5}}) {
+                o.core.setLearn(parameter, true);
+                o.core.controller(cc, 64);
             }
-            objects.push_back(std::move(o));
-        }
-        return objects;
+        });
     }
     static bool read(Object& o, Stream_GP& s) { return o.core.setMidiChunk(s) != 0; }
     static void write(Object& o, Stream_GP& s) { o.core.getMidiChunk(s); }

@@ -15,19 +15,14 @@ struct ZuordnungChunk
     // record becomes one-to-one again.
     static constexpr fuzz::RoundTrip roundTrip = fuzz::RoundTrip::normalised;
 
-    static std::unique_ptr<Object> make() { return std::make_unique<Object>(); }
     static std::vector<std::unique_ptr<Object>> seedObjects()
     {
-        std::vector<std::unique_ptr<Object>> objects;
-        for (int v = 0; v < 3; ++v) {
-            auto o = make();
+        return fuzz::variants<Object>(3, [](Object& o, int v) {
             for (int g = 0; g < 16 && v > 0; ++g) {
-                o->patch.setTarget(g, (g * (2 * v + 1)) % 16); // odd strides permute 16 groups
-                o->patch.setEnabled(g, (g + v) % 3 != 0);
+                o.patch.setTarget(g, (g * (2 * v + 1)) % 16); // odd strides permute 16 groups
+                o.patch.setEnabled(g, (g + v) % 3 != 0);
             }
-            objects.push_back(std::move(o));
-        }
-        return objects;
+        });
     }
     static bool read(Object& o, Stream_GP& s) { return o.patch.setChunk(s) != Zuordnung::readFailed; }
     static void write(Object& o, Stream_GP& s) { o.patch.getChunk(s); }

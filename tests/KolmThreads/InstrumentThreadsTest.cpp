@@ -12,58 +12,24 @@
 #include <thread>
 #include <vector>
 
-#include "../Kolm/KolmAppTestDoubles.h"
-#include "Control Rate Modules/EnvelopeFollowerModule.h"
-#include "Control Rate Modules/LFOModule.h"
-#include "Control Rate Modules/StepSequencerModule.h"
-#include "Control Rate Modules/VoxDetectorModule.h"
+#include "../Kolm/InstrumentRig.h"
 #include "Kolm/DisplaySpectrum.h"
-#include "Kolm/KolmAppImpl.h"
-#include "Synth/SibrantLiveInput.h"
-#include "Synth/SibrantMixer.h"
-#include "Synth/SibrantTape.h"
-#include "churns/LumivantVocoder.h"
 
 using namespace enginetest;
 
 TEST(InstrumentThreads, GuiAndHostChangesWhileTheAudioThreadRenders)
 {
-    Container container;
-    KolmAppImpl engine(&container);
-    container.engine = &engine;
-
-    SibrantTape tape;
-    SibrantLiveInput inputA, inputB;
-    SibrantMixer mixer;
-    LFOModule lfo;
-    StepSequencerModule sequencer;
-    EnvelopeFollowerModule follower;
-    VoxDetectorModule detector;
-    const std::vector<ControlRateModule*> sources = {&lfo, &sequencer, &follower, &detector};
-    const std::vector<Synthesizer*> units = {&tape, &inputA, &inputB, &mixer};
-    for (Synthesizer* u : units)
-        u->container = &container;
-    inputB.outputIndex = 1;
-    for (ControlRateModule* s : sources)
-        s->container = &container;
-    follower.inputIndex = 0;
-    detector.inputIndex = 1;
-    for (Synthesizer* u : units)
-        ASSERT_TRUE(u->setup(128, 44100.0f, 1));
-    engine.addGenerator(&tape);
-    engine.addInput(&inputA);
-    engine.addInput(&inputB);
-    engine.addMixer(&mixer);
-    setUpAsContainer(engine);
-
-    LumivantVocoder vocoder(&engine, nullptr, engine.getFftSize(), engine.getOverlap(), engine.getSampleRate(), 2);
+    InstrumentRig rig;
+    ASSERT_TRUE(rig.ready);
+    KolmAppImpl& engine = rig.engine;
+    Container& container = rig.container;
+    LumivantVocoder& vocoder = *rig.vocoder;
+    SibrantMixer& mixer = rig.mixer;
+    const std::vector<ControlRateModule*> sources = rig.sources();
+    const std::vector<Synthesizer*> units = rig.units();
     vocoder.setMode(3);
-    engine.core = &vocoder;
-    mixer.vocoder = &vocoder;
-    for (ControlRateModule* s : sources) {
-        engine.addModulationSource(s);
+    for (ControlRateModule* s : sources)
         s->setParameter(0, 1.0f);
-    }
     vocoder.setFxType(3, 0);
     vocoder.setFxType(7, 1);
     vocoder.setFxEnabled(0, true);
@@ -114,10 +80,10 @@ TEST(InstrumentThreads, GuiAndHostChangesWhileTheAudioThreadRenders)
                 s->getParameterText(i, text);
             }
             shown += s->getLastValue();
-            for (ControlRateMatrix* m : std::vector<ControlRateMatrix*>{&mixer, &inputA, &tape, &vocoder})
+            for (ControlRateMatrix* m : std::vector<ControlRateMatrix*>{&mixer, &rig.inputA, &rig.tape, &vocoder})
                 m->setModulationAmount(round % m->numTargets(), v, s);
         }
-        for (ControlRateMatrix* m : std::vector<ControlRateMatrix*>{&mixer, &inputA, &inputB, &tape, &vocoder})
+        for (ControlRateMatrix* m : std::vector<ControlRateMatrix*>{&mixer, &rig.inputA, &rig.inputB, &rig.tape, &vocoder})
             m->rebuildActiveLists(nullptr, false);
         vocoder.setGroupOffset(round % 2, v);
         vocoder.setGroupBandwidth(round % 2, 1.0f - v);
@@ -137,7 +103,6 @@ TEST(InstrumentThreads, GuiAndHostChangesWhileTheAudioThreadRenders)
     }
     stop.store(true, std::memory_order_relaxed);
     audio.join();
-    engine.core = nullptr;
     EXPECT_TRUE(finite.load());
     EXPECT_TRUE(std::isfinite(shown));
 }
