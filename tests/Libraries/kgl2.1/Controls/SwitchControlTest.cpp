@@ -31,9 +31,11 @@ std::vector<StripPicture> strips()
 class SwitchTest : public ::testing::Test
 {
 protected:
-    Harness h{strips()};
+    // The listener outlives the form: controls still report while the
+    // harness takes them down.
     Listener heard;
     std::vector<SwitchNotification> records;
+    Harness h{strips()};
 
     // A switch at (30, 40) in picture mode over the given strip.
     SwitchControl_KGL* addSwitch(std::uint32_t picture, bool pressed, bool hover, bool disabled, std::uint32_t mode = 0)
