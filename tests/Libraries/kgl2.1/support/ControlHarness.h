@@ -100,9 +100,11 @@ public:
 class Harness
 {
 public:
-    // The form lies at formAt in the manager's space (window coordinates).
+    // The manager stacks its forms from the top: with spacerHeight a form of
+    // that height lies above the test form, which then starts that far down
+    // in window coordinates.
     explicit Harness(const std::vector<StripPicture>& pictures = {}, Point formSize = {200, 150},
-                     Point formAt = {0, 0})
+                     std::int32_t spacerHeight = 0)
     {
         std::vector<std::pair<std::uint32_t, resdoubles::Props>> entries;
         for (const StripPicture& p : pictures) {
@@ -133,7 +135,11 @@ public:
         form.setResourceManager(&set);
         form.setBackgroundMode(PanelItem_KGL::modeColour);
         form.setBackgroundColour(formColour);
-        manager().addForm(&form, {formAt.x, formAt.y, formAt.x + formSize.x, formAt.y + formSize.y}, true);
+        if (spacerHeight > 0) {
+            spacer.setResourceManager(&set);
+            manager().addForm(&spacer, {0, 0, formSize.x, spacerHeight}, true);
+        }
+        manager().addForm(&form, {0, 0, formSize.x, formSize.y}, true);
         form.attachResources();
     }
 
@@ -141,6 +147,7 @@ public:
     {
         manager().hideOverlay();
         manager().removeForm(&form);
+        manager().removeForm(&spacer);
         form.removeAllControls();
         form.detachResources();
         set.close();
@@ -250,6 +257,7 @@ public:
     resdoubles::ResourceSet res;
     resdoubles::TestResourceManager set{res};
     TestLink link;
+    Form_KGL spacer;
     Form_KGL form;
 };
 
