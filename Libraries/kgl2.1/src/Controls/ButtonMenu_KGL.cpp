@@ -139,7 +139,15 @@ bool ButtonMenu_KGL::handleMessage(std::uint32_t message, void* data)
             notify(openingMessage, &opening, true);
             const Rect& r = getRect();
             menu.open(r.left, r.top, getOwner(), true, false);
-            return SwitchControl_KGL::handleMessage(message, data);
+            const bool answer = SwitchControl_KGL::handleMessage(message, data);
+            // The menu opens without the capture so that this release does
+            // not choose the row under the button; but the drag and the
+            // release must come back here (and not to whatever lies under
+            // the pointer), so the button holds the capture until it hands
+            // it to the menu.
+            if (menu.isOpen() && !hasCapture() && !menu.hasCapture())
+                setCapture();
+            return answer;
         }
         if (menu.isOpen())
             menu.setCapture();
