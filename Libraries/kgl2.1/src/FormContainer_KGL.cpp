@@ -47,7 +47,7 @@ const FormContainer_KGL::Entry* FormContainer_KGL::findEntry(const Form_KGL* for
     return nullptr;
 }
 
-FormContainer_KGL::Entry* FormContainer_KGL::findEntry(const Form_KGL* form)
+FormContainer_KGL::Entry* FormContainer_KGL::entryOf(const Form_KGL* form)
 {
     for (Entry& e : entries)
         if (e.form == form)
@@ -196,7 +196,7 @@ void FormContainer_KGL::switchForms(Form_KGL* off, Form_KGL* on)
 
 void FormContainer_KGL::resizeForm(Form_KGL* form, std::int32_t width, std::int32_t height)
 {
-    Entry* e = findEntry(form);
+    Entry* e = entryOf(form);
     if (!e)
         return;
     e->rect.right = e->rect.left + width;
@@ -210,7 +210,7 @@ void FormContainer_KGL::resizeForm(Form_KGL* form, std::int32_t width, std::int3
 
 void FormContainer_KGL::formChanged(Form_KGL* form)
 {
-    Entry* e = findEntry(form);
+    Entry* e = entryOf(form);
     if (!e)
         return;
     Point size;
@@ -283,7 +283,7 @@ void FormContainer_KGL::tick(void* timerEvent)
 
 void FormContainer_KGL::formRectToContainer(Form_KGL* form, Rect& r)
 {
-    if (const Entry* e = findEntry(form)) {
+    if (const Entry* e = entryOf(form)) {
         r.left += e->rect.left;
         r.right += e->rect.left;
         r.top += e->rect.top;
@@ -293,7 +293,7 @@ void FormContainer_KGL::formRectToContainer(Form_KGL* form, Rect& r)
 
 void FormContainer_KGL::formPointToContainer(Form_KGL* form, Point& p)
 {
-    if (const Entry* e = findEntry(form)) {
+    if (const Entry* e = entryOf(form)) {
         p.x += e->rect.left;
         p.y += e->rect.top;
     }
@@ -301,7 +301,7 @@ void FormContainer_KGL::formPointToContainer(Form_KGL* form, Point& p)
 
 void FormContainer_KGL::containerPointToForm(Form_KGL* form, Point& p)
 {
-    if (const Entry* e = findEntry(form)) {
+    if (const Entry* e = entryOf(form)) {
         p.x -= e->rect.left;
         p.y -= e->rect.top;
     }
@@ -320,7 +320,7 @@ void FormContainer_KGL::getContentSize(Point& out) const
 
 void FormContainer_KGL::setFormPosition(Form_KGL* form, const Point& topLeft)
 {
-    if (Entry* e = findEntry(form)) {
+    if (Entry* e = entryOf(form)) {
         const Point extent = extentOf(e->rect);
         e->rect = {topLeft.x, topLeft.y, topLeft.x + extent.x, topLeft.y + extent.y};
     }

@@ -101,7 +101,7 @@ public:
     std::int32_t getTickDepth() const { return tickDepth; }
 
 protected:
-    Entry* findEntry(const Form_KGL* form);
+    Entry* entryOf(const Form_KGL* form);
     // Sends a mouse message to form with the point in its coordinates.
     bool sendMouse(Form_KGL* form, std::uint32_t message, MouseEvent* event);
     // The form no longer belongs here: no state may name it.

@@ -65,6 +65,10 @@ Form_KGL::Form_KGL()
 
 Form_KGL::~Form_KGL()
 {
+    // A form that goes while still placed in a container leaves it first, so
+    // that no entry names it afterwards.
+    if (host)
+        host->removeForm(this);
     removeAllControls();
     detachResources();
 }

@@ -56,7 +56,8 @@ public:
     };
 
     Form_KGL();
-    // Removes and deletes every control and detaches the resources.
+    // Leaves its container, removes and deletes every control and detaches
+    // the resources.
     ~Form_KGL() override;
     Form_KGL(const Form_KGL&) = delete;
     Form_KGL& operator=(const Form_KGL&) = delete;
