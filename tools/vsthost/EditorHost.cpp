@@ -4,6 +4,7 @@
 #include "VstHost.h"
 
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 
 #include <chrono>
 #include <thread>
@@ -46,6 +47,11 @@ bool EditorHost::open(std::string& error)
                                  BlackPixel(display, screen));
     XStoreName(display, window, "vsthost editor");
     XSelectInput(display, window, StructureNotifyMask);
+    // With Composite the window is drawn into a picture of its own, so a
+    // screenshot shows the editor even where other windows cover it.
+    int compositeEvent = 0, compositeError = 0;
+    if (XCompositeQueryExtension(display, &compositeEvent, &compositeError))
+        XCompositeRedirectWindow(display, window, CompositeRedirectAutomatic);
     // The window must exist on the server before another connection (the
     // plug-in's) is given its id.
     XSync(display, False);

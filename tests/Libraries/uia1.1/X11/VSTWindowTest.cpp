@@ -81,7 +81,9 @@ TEST(VSTWindowKeys, TheHostsKeyCodesBecomeLibraryKeys)
         std::uint32_t key = 0;
         EXPECT_EQ(VSTWindow_UIA::convertHostKey(c.key, &key), c.has) << c.what;
         if (c.has)
+        {
             EXPECT_EQ(key, c.want) << c.what;
+        }
         EXPECT_EQ(VSTWindow_UIA::hostKeyCharacter(c.key), c.character) << c.what;
     }
     VSTWindow_UIA none;

@@ -620,19 +620,25 @@ void WindowImplX11_UIA::onClientMessage(const XClientMessageEvent& event)
         destroy();
 }
 
-void WindowImplX11_UIA::onKeyPress(XKeyEvent& event)
+std::uint32_t WindowImplX11_UIA::translateKey(XKeyEvent& event, std::int32_t* scanKey, char* text, int* length)
 {
     // The key symbol the event means: the first of the key, except on the
     // keypad, where Num Lock (and Shift) choose between digits and
     // navigation; the character as Latin-1.
     const KeySym first = XLookupKeysym(&event, 0);
     KeySym lookedUp = NoSymbol;
-    char text[8] = {};
-    const int length = XLookupString(&event, text, sizeof text, &lookedUp, nullptr);
+    *length = XLookupString(&event, text, 8, &lookedUp, nullptr);
     const std::uint32_t keySym = Keys_UIA_X11::chooseKeySym(static_cast<std::uint32_t>(first),
                                                            static_cast<std::uint32_t>(lookedUp));
+    return Keys_UIA_X11::translateKeyEvent(keySym, event.keycode, event.state, scanKey);
+}
+
+void WindowImplX11_UIA::onKeyPress(XKeyEvent& event)
+{
+    char text[8] = {};
+    int length = 0;
     std::int32_t scanKey = -1;
-    const std::uint32_t key = Keys_UIA_X11::translateKeyEvent(keySym, event.keycode, event.state, &scanKey);
+    const std::uint32_t key = translateKey(event, &scanKey, text, &length);
     const bool firstPress = !keysDown.test(event.keycode & 0xFF);
     keysDown.set(event.keycode & 0xFF);
     if (key != Keys_UIA::noKey)
@@ -674,14 +680,10 @@ void WindowImplX11_UIA::onKeyPress(XKeyEvent& event)
 void WindowImplX11_UIA::onKeyRelease(XKeyEvent& event)
 {
     keysDown.reset(event.keycode & 0xFF);
-    const KeySym first = XLookupKeysym(&event, 0);
-    KeySym lookedUp = NoSymbol;
     char text[8] = {};
-    XLookupString(&event, text, sizeof text, &lookedUp, nullptr);
-    const std::uint32_t keySym = Keys_UIA_X11::chooseKeySym(static_cast<std::uint32_t>(first),
-                                                           static_cast<std::uint32_t>(lookedUp));
+    int length = 0;
     std::int32_t scanKey = -1;
-    const std::uint32_t key = Keys_UIA_X11::translateKeyEvent(keySym, event.keycode, event.state, &scanKey);
+    const std::uint32_t key = translateKey(event, &scanKey, text, &length);
     if (key == Keys_UIA::noKey)
         return;
     KeyEvent up;
