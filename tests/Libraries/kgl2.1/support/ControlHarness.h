@@ -97,14 +97,12 @@ public:
     EventTarget_UIA* getEventTarget() override { return nullptr; }
 };
 
-class Harness
+// The test pictures (strips of frameColour frames) and font 1 in a resource
+// set that is open while the object lives.
+class TestResources
 {
 public:
-    // The manager stacks its forms from the top: with spacerHeight a form of
-    // that height lies above the test form, which then starts that far down
-    // in window coordinates.
-    explicit Harness(const std::vector<StripPicture>& pictures = {}, Point formSize = {200, 150},
-                     std::int32_t spacerHeight = 0)
+    explicit TestResources(const std::vector<StripPicture>& pictures)
     {
         std::vector<std::pair<std::uint32_t, resdoubles::Props>> entries;
         for (const StripPicture& p : pictures) {
@@ -131,12 +129,31 @@ public:
         res.put("FM", 1, resdoubles::fontMap({fontId}));
         res.put("FNT", fontId, resdoubles::fontRecord(0, glyphPictureId, altGlyphPictureId, 0));
         set.open(1, 1);
-        link.setResources(&set);
-        form.setResourceManager(&set);
+    }
+    ~TestResources() { set.close(); }
+    TestResources(const TestResources&) = delete;
+    TestResources& operator=(const TestResources&) = delete;
+
+    resdoubles::ResourceSet res;
+    resdoubles::TestResourceManager set{res};
+};
+
+class Harness
+{
+public:
+    // The manager stacks its forms from the top: with spacerHeight a form of
+    // that height lies above the test form, which then starts that far down
+    // in window coordinates.
+    explicit Harness(const std::vector<StripPicture>& pictures = {}, Point formSize = {200, 150},
+                     std::int32_t spacerHeight = 0)
+        : resources(pictures)
+    {
+        link.setResources(&resources.set);
+        form.setResourceManager(&resources.set);
         form.setBackgroundMode(PanelItem_KGL::modeColour);
         form.setBackgroundColour(formColour);
         if (spacerHeight > 0) {
-            spacer.setResourceManager(&set);
+            spacer.setResourceManager(&resources.set);
             manager().addForm(&spacer, {0, 0, formSize.x, spacerHeight}, true);
         }
         manager().addForm(&form, {0, 0, formSize.x, formSize.y}, true);
@@ -150,7 +167,6 @@ public:
         manager().removeForm(&spacer);
         form.removeAllControls();
         form.detachResources();
-        set.close();
     }
 
     Harness(const Harness&) = delete;
@@ -254,8 +270,7 @@ public:
     }
 
     kgltest::RegionPoolScope pool;
-    resdoubles::ResourceSet res;
-    resdoubles::TestResourceManager set{res};
+    TestResources resources;
     TestLink link;
     Form_KGL spacer;
     Form_KGL form;
