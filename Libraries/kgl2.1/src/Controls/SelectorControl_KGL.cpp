@@ -1,7 +1,7 @@
 #include "Controls/SelectorControl_KGL.h"
 
 #include "Events/Events_UIA.h"
-#include "Events/Keys_UIA.h"
+#include "Detail/ValueKeys_KGL.h"
 #include "Framework/ControlMessages_KGL.h"
 #include "Framework/ControlOwner_KGL.h"
 #include "Framework/ControlRegistry.h"
@@ -34,21 +34,10 @@ constexpr float fineDrag = 0.2f;
 constexpr float wheelFraction = 0.1f;
 // The rotary dial is 32 pixels across.
 constexpr float dialRadius = 16.0f;
-constexpr std::uint32_t keypadFive = 149;
 
 float clamp01(float p)
 {
     return std::clamp(p, 0.0f, 1.0f);
-}
-
-// Kept to minimum..maximum without assuming minimum <= maximum.
-float clampToRange(float v, float minimum, float maximum)
-{
-    if (v < minimum)
-        v = minimum;
-    if (v > maximum)
-        v = maximum;
-    return v;
 }
 
 // A step count of 0 would divide by zero; it counts as one step.
@@ -98,8 +87,8 @@ void readVersion10(Stream_GP& stream, SelectorRecord& r)
     r.rotaryWrap = flag(stream.readUInt8());
 }
 
-// Version 9 names the drag mode and direction by one style number.
-bool readVersion9(Stream_GP& stream, SelectorRecord& r)
+// What versions 8 and 9 begin with.
+void readVersion8Start(Stream_GP& stream, SelectorRecord& r)
 {
     r.minimum = stream.readFloat();
     r.maximum = stream.readFloat();
@@ -109,6 +98,12 @@ bool readVersion9(Stream_GP& stream, SelectorRecord& r)
     stream.readUInt32();
     r.rotaryOffsetX = stream.readInt32();
     r.rotaryOffsetY = stream.readInt32();
+}
+
+// Version 9 names the drag mode and direction by one style number.
+bool readVersion9(Stream_GP& stream, SelectorRecord& r)
+{
+    readVersion8Start(stream, r);
     const std::uint32_t style = stream.readUInt32();
     r.rotaryWrap = flag(stream.readUInt8());
     const std::uint8_t vertical = flag(stream.readUInt8());
@@ -121,7 +116,7 @@ bool readVersion9(Stream_GP& stream, SelectorRecord& r)
         std::uint32_t dragMode;
         std::uint8_t vertical;
     };
-    static const Style styles[] = {
+    const Style styles[] = {
         {SelectorControl_KGL::dragAbsolute, 1}, {SelectorControl_KGL::dragAbsolute, 0},
         {SelectorControl_KGL::dragRelative, 1}, {SelectorControl_KGL::dragRelative, 0},
         {SelectorControl_KGL::dragRotary, vertical},
@@ -135,14 +130,7 @@ bool readVersion9(Stream_GP& stream, SelectorRecord& r)
 
 void readVersion8(Stream_GP& stream, SelectorRecord& r)
 {
-    r.minimum = stream.readFloat();
-    r.maximum = stream.readFloat();
-    r.steps = stream.readUInt32();
-    r.pictureId = stream.readUInt32();
-    r.frameMode = flag(stream.readUInt8());
-    stream.readUInt32();
-    r.rotaryOffsetX = stream.readInt32();
-    r.rotaryOffsetY = stream.readInt32();
+    readVersion8Start(stream, r);
     const std::uint8_t rotary = flag(stream.readUInt8());
     r.rotaryWrap = flag(stream.readUInt8());
     r.vertical = flag(stream.readUInt8());
@@ -261,31 +249,28 @@ void SelectorControl_KGL::setSteps(std::uint32_t count)
 
 // --- look ---
 
-void SelectorControl_KGL::setFrameMode(bool on)
+void SelectorControl_KGL::setLayoutFlag(std::uint8_t& flag, bool on)
 {
-    if ((frameMode != 0) == on)
+    if ((flag != 0) == on)
         return;
-    frameMode = on ? 1 : 0;
+    flag = on ? 1 : 0;
     refit();
     invalidate(0);
+}
+
+void SelectorControl_KGL::setFrameMode(bool on)
+{
+    setLayoutFlag(frameMode, on);
 }
 
 void SelectorControl_KGL::setVertical(bool on)
 {
-    if ((vertical != 0) == on)
-        return;
-    vertical = on ? 1 : 0;
-    refit();
-    invalidate(0);
+    setLayoutFlag(vertical, on);
 }
 
 void SelectorControl_KGL::setDisabledFrame(bool on)
 {
-    if ((disabledFrame != 0) == on)
-        return;
-    disabledFrame = on ? 1 : 0;
-    refit();
-    invalidate(0);
+    setLayoutFlag(disabledFrame, on);
 }
 
 void SelectorControl_KGL::setPicture(std::uint32_t id)
@@ -508,37 +493,11 @@ bool SelectorControl_KGL::handleKey(const void* data)
     const auto* key = static_cast<const KeyEvent*>(data);
     if (!key || !keysEnabled || !isFocused())
         return false;
-    const float step = (maximum - minimum) / stepCount(steps);
     const float value = getValue();
     float wanted = value;
-    switch (key->key & Keys_UIA::codeMask) {
-    case Keys_UIA::up:
-        wanted = value + step;
-        break;
-    case Keys_UIA::down:
-        wanted = value - step;
-        break;
-    case Keys_UIA::pageUp:
-        wanted = value + 10.0f * step;
-        break;
-    case Keys_UIA::pageDown:
-        wanted = value - 10.0f * step;
-        break;
-    case Keys_UIA::home:
-        wanted = maximum;
-        break;
-    case Keys_UIA::end:
-        wanted = minimum;
-        break;
-    case keypadFive:
-        if (minimum < 0.0f && maximum > 0.0f)
-            wanted = 0.0f;
-        break;
-    default:
-        return false;
-    }
-    wanted = clampToRange(wanted, minimum, maximum);
-    if (wanted == value)
+    if (!ValueKeys_KGL::valueForKey(key->key, value, (maximum - minimum) / stepCount(steps), minimum, maximum,
+                                    wanted) ||
+        wanted == value)
         return false;
     setValue(wanted);
     notifyChange(EventNumber_UIA::keyDown, data);

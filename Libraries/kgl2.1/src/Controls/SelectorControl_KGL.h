@@ -140,6 +140,8 @@ private:
     float relativePosition(const MouseEvent& event);
     // Moves the position when it lies more than 0.0001 away.
     void moveTo(float p);
+    // A flag of the layout: when it changes, the rect is refitted.
+    void setLayoutFlag(std::uint8_t& flag, bool on);
     void refit();
     void notifyChange(std::uint32_t source, const void* event);
     bool handleKey(const void* data);

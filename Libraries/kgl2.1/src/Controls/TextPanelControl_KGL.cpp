@@ -133,26 +133,28 @@ void TextPanelControl_KGL::setBackgroundColour(std::uint32_t argb)
         appearanceChanged();
 }
 
+void TextPanelControl_KGL::setMargin(void (TextPanelItem_KGL::*set)(std::int32_t), std::uint32_t pixels)
+{
+    (panel.*set)(toMargin(pixels));
+    appearanceChanged();
+}
+
 void TextPanelControl_KGL::setTextMarginTop(std::uint32_t pixels)
 {
-    panel.setMarginTop(toMargin(pixels));
-    appearanceChanged();
+    setMargin(&TextPanelItem_KGL::setMarginTop, pixels);
 }
 
 void TextPanelControl_KGL::setTextMarginBottom(std::uint32_t pixels)
 {
-    panel.setMarginBottom(toMargin(pixels));
-    appearanceChanged();
+    setMargin(&TextPanelItem_KGL::setMarginBottom, pixels);
 }
 
 void TextPanelControl_KGL::setTextMarginLeft(std::uint32_t pixels)
 {
-    panel.setMarginLeft(toMargin(pixels));
-    appearanceChanged();
+    setMargin(&TextPanelItem_KGL::setMarginLeft, pixels);
 }
 
 void TextPanelControl_KGL::setTextMarginRight(std::uint32_t pixels)
 {
-    panel.setMarginRight(toMargin(pixels));
-    appearanceChanged();
+    setMargin(&TextPanelItem_KGL::setMarginRight, pixels);
 }

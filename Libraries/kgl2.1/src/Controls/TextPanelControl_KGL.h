@@ -68,4 +68,8 @@ protected:
     void adoptTextPanel(const TextPanelItem_KGL& from);
 
     TextPanelItem_KGL panel;
+
+private:
+    // Margins are stored whatever they were, then the look is refitted.
+    void setMargin(void (TextPanelItem_KGL::*set)(std::int32_t), std::uint32_t pixels);
 };

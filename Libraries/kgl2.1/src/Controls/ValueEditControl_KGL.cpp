@@ -1,5 +1,6 @@
 #include "Controls/ValueEditControl_KGL.h"
 
+#include "Detail/ValueKeys_KGL.h"
 #include "Events/Events_UIA.h"
 #include "Events/Keys_UIA.h"
 #include "Font_KGL.h"
@@ -28,19 +29,9 @@ Control_KGL* create()
 // Shift drags five times finer; keys step by five drag pixels.
 constexpr float fineDrag = 0.2f;
 constexpr float keyStep = 5.0f;
-constexpr std::uint32_t keypadFive = 149;
 // The separator of the keypad, as the host's key events bring it.
 constexpr std::uint32_t keypadSeparator = 159;
 constexpr std::size_t maxTextLength = ValueEditControl_KGL::formatBufferSize - 1;
-
-float clampToRange(float v, float minimum, float maximum)
-{
-    if (v < minimum)
-        v = minimum;
-    if (v > maximum)
-        v = maximum;
-    return v;
-}
 
 bool spansZero(float minimum, float maximum)
 {
@@ -116,7 +107,7 @@ void ValueEditControl_KGL::setValue(float newValue, bool notifyListeners, std::u
 {
     if (std::isnan(newValue))
         return;
-    value = clampToRange(newValue, minimum, maximum);
+    value = ValueKeys_KGL::clampToRange(newValue, minimum, maximum);
     showValue();
     if (notifyListeners) {
         ValueEditNotification record{source, event, value, static_cast<std::uint8_t>(finished ? 1 : 0)};
@@ -328,36 +319,9 @@ bool ValueEditControl_KGL::handleIdleKey(const void* data)
     const auto* key = static_cast<const KeyEvent*>(data);
     if (!key || !keysEnabled || !isFocused())
         return false;
-    const float step = keyStep * sensitivity;
     float wanted = value;
-    switch (key->key & Keys_UIA::codeMask) {
-    case Keys_UIA::up:
-        wanted = value + step;
-        break;
-    case Keys_UIA::down:
-        wanted = value - step;
-        break;
-    case Keys_UIA::pageUp:
-        wanted = value + 10.0f * step;
-        break;
-    case Keys_UIA::pageDown:
-        wanted = value - 10.0f * step;
-        break;
-    case Keys_UIA::home:
-        wanted = maximum;
-        break;
-    case Keys_UIA::end:
-        wanted = minimum;
-        break;
-    case keypadFive:
-        if (spansZero(minimum, maximum))
-            wanted = 0.0f;
-        break;
-    default:
-        return false;
-    }
-    wanted = clampToRange(wanted, minimum, maximum);
-    if (wanted == value || std::isnan(wanted))
+    if (!ValueKeys_KGL::valueForKey(key->key, value, keyStep * sensitivity, minimum, maximum, wanted) ||
+        wanted == value || std::isnan(wanted))
         return false;
     setValue(wanted, true, EventNumber_UIA::keyDown, data, true);
     return true;
@@ -417,7 +381,7 @@ void ValueEditControl_KGL::dragStep(const MouseEvent& event)
     float wanted = value - dy * s;
     // A logarithmic drag needs a positive range; any other stays linear.
     if (dragMode == 2 && minimum > 0.0f && value > 0.0f && maximum > 0.0f)
-        wanted = std::pow(10.0f, clampToRange(std::log10(value) - dy * s, std::log10(minimum), std::log10(maximum)));
+        wanted = std::pow(10.0f, ValueKeys_KGL::clampToRange(std::log10(value) - dy * s, std::log10(minimum), std::log10(maximum)));
     dragLastY = event.y;
     setValue(wanted, true, EventNumber_UIA::mouseMove, &event, false);
 }

@@ -465,6 +465,17 @@ TEST(SelectorStream, VersionNineStylesAndVersionsEightAndSeven)
         EXPECT_EQ(s.getMargin(), 9u);
     }
 
+    // Style 4 takes its direction from the record, every time it is read.
+    for (std::uint8_t vertical : {1, 0, 1}) {
+        Record r;
+        r.base({0, 0, 1, 1}).u32(9).f32(0.0f).f32(1.0f).u32(16).u32(77).u8(0).u32(0).i32(1).i32(2);
+        r.u32(4).u8(0).u8(vertical).u8(0).u32(0).u32(9).f32(0.5f);
+        SelectorControl_KGL s;
+        ASSERT_TRUE(ctltest::readRecord(s, r.b));
+        EXPECT_EQ(s.getVertical(), vertical != 0);
+        EXPECT_EQ(s.getDragMode(), 2u);
+    }
+
     // Version 8: a frame-mode rotary knob, and a slider without the relative flag.
     Record knob;
     knob.base({0, 0, 1, 1}).u32(8).f32(0.0f).f32(4.0f).u32(8).u32(31).u8(1).u32(0).i32(1).i32(2);

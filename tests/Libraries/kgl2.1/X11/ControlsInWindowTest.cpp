@@ -140,10 +140,7 @@ protected:
     template <class C>
     C* add(C* control, std::uint32_t id, const Rect& r)
     {
-        control->setId(id);
-        control->setRect(r);
-        form.addControl(control);
-        return control;
+        return ctltest::addTo(form, control, id, r);
     }
 
     // The 40 ms tick of the view: the forms' timers, then the incremental

@@ -88,6 +88,16 @@ struct StripPicture
     bool sideBySide = false;
 };
 
+// A control with its id and rect into a form, which owns it from then on.
+template <class C>
+C* addTo(Form_KGL& form, C* control, std::uint32_t id, const Rect& r)
+{
+    control->setId(id);
+    control->setRect(r);
+    form.addControl(control);
+    return control;
+}
+
 // A window-less link that owns a form manager and hands out the resources.
 class TestLink : public ManagerContainer_KGL
 {
@@ -178,10 +188,7 @@ public:
     template <class C>
     C* add(C* control, std::uint32_t id, const Rect& r)
     {
-        control->setId(id);
-        control->setRect(r);
-        form.addControl(control);
-        return control;
+        return addTo(form, control, id, r);
     }
 
     // --- events through the manager, in window coordinates ---
