@@ -4,6 +4,7 @@
 #include "Form_KGL.h"
 #include "Framework/ControlMessages_KGL.h"
 #include "Framework/ManagerContainer_KGL.h"
+#include "Windows/DragDropManager_UIA.h"
 
 #include <algorithm>
 
@@ -334,17 +335,25 @@ Form_KGL* FormContainer_KGL::formAt(const Point& p) const
     return nullptr;
 }
 
-bool FormContainer_KGL::sendMouse(Form_KGL* form, std::uint32_t message, MouseEvent* event)
+// Sends a record that carries a point (mouse and drag records) to form with
+// the point in the form's coordinates, and gives the point back afterwards.
+template <class Record>
+bool FormContainer_KGL::sendInFormCoordinates(Form_KGL* form, std::uint32_t message, Record* record)
 {
-    const Point saved{event->x, event->y};
+    const Point saved{record->x, record->y};
     Point p = saved;
     containerPointToForm(form, p);
-    event->x = p.x;
-    event->y = p.y;
-    const bool handled = form->send(message, event);
-    event->x = saved.x;
-    event->y = saved.y;
+    record->x = p.x;
+    record->y = p.y;
+    const bool handled = form->send(message, record);
+    record->x = saved.x;
+    record->y = saved.y;
     return handled;
+}
+
+bool FormContainer_KGL::sendMouse(Form_KGL* form, std::uint32_t message, MouseEvent* event)
+{
+    return sendInFormCoordinates(form, message, event);
 }
 
 bool FormContainer_KGL::handleMouse(std::uint32_t message, MouseEvent* event)
@@ -400,6 +409,15 @@ bool FormContainer_KGL::handleEvent(std::uint32_t message, void* data)
                 entries[i].form->send(message, nothing);
         releaseCaptureForm();
         return true;
+    }
+    if (message == EventNumber_UIA::dragOver) {
+        auto* drag = static_cast<DragEvent*>(data);
+        if (!drag)
+            return false;
+        Form_KGL* form = formAt(Point{drag->x, drag->y});
+        if (!form)
+            return false;
+        return sendInFormCoordinates(form, message, drag);
     }
     if (message == EventNumber_UIA::dragDrop)
         return false;

@@ -12,6 +12,7 @@
 #include "ResourceManager_KGL.h"
 #include "Streams/Storage_GP.h"
 #include "Streams/Stream_GP.h"
+#include "Windows/DragDropManager_UIA.h"
 
 #include <algorithm>
 #include <memory>
@@ -91,6 +92,19 @@ bool Form_KGL::handleMessage(std::uint32_t message, void* data)
             captureControl->send(message, data);
         releaseCapture();
         return true;
+    }
+    if (message == EventNumber_UIA::dragOver) {
+        // Asked whether the data under the pointer is accepted: the highest
+        // control there answers.
+        const auto* drag = static_cast<const DragEvent*>(data);
+        if (!drag)
+            return false;
+        for (std::size_t i = controls.size(); i-- > 0;) {
+            Control_KGL* c = controls[i];
+            if (c->isVisible() && c->isEnabled() && hits(c->getRect(), drag->x, drag->y))
+                return c->send(message, data);
+        }
+        return false;
     }
     if (message == EventNumber_UIA::dragDrop)
         return false;

@@ -3,6 +3,7 @@
 #include "Events/Events_UIA.h"
 #include "Form_KGL.h"
 #include "Framework/ControlMessages_KGL.h"
+#include "Windows/DragDropManager_UIA.h"
 #include "support/ControlTestDoubles.h"
 #include "support/FormTestDoubles.h"
 
@@ -31,8 +32,8 @@ public:
             h.y = static_cast<MouseEvent*>(data)->y;
         }
         heard.push_back(h);
-        Form_KGL::handleMessage(message, data);
-        return answer;
+        const bool handled = Form_KGL::handleMessage(message, data);
+        return handled || answer;
     }
     int count(std::uint32_t message) const
     {
@@ -98,6 +99,26 @@ TEST_F(FormContainerTest, MouseGoesToTheFirstFormHitInItsOwnCoordinates)
     EXPECT_EQ(second.heard.back().message, ControlMessage_KGL::pointerLeave);
     EXPECT_EQ(container.getHoverForm(), nullptr);
     EXPECT_TRUE(inactive.heard.empty());
+}
+
+TEST_F(FormContainerTest, ADropQueryGoesToTheFormUnderItsPointInFormCoordinates)
+{
+    ProbeForm first, second;
+    container.appendForm(&first, true);
+    container.appendForm(&second, true);
+    auto* target = new Probe;
+    target->setRect({10, 10, 20, 20});
+    target->answer = true;
+    second.addControl(target);
+    DragEvent drag;
+    drag.x = 15;
+    drag.y = 50 + 15;
+    EXPECT_TRUE(container.handleEvent(EventNumber_UIA::dragOver, &drag));
+    EXPECT_EQ(target->count(EventNumber_UIA::dragOver), 1);
+    EXPECT_EQ(drag.y, 65) << "the point is given back";
+    EXPECT_EQ(first.count(EventNumber_UIA::dragOver), 0);
+    drag.y = 500;
+    EXPECT_FALSE(container.handleEvent(EventNumber_UIA::dragOver, &drag));
 }
 
 TEST_F(FormContainerTest, TheCaptureFormGetsEveryMouseEventAndSetsOnce)

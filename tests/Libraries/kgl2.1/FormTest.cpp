@@ -3,6 +3,7 @@
 #include "Control_KGL.h"
 #include "Events/Events_UIA.h"
 #include "Framework/ControlMessages_KGL.h"
+#include "Windows/DragDropManager_UIA.h"
 #include "support/ControlTestDoubles.h"
 #include "support/FormTestDoubles.h"
 #include "support/ResourceDoubles.h"
@@ -198,6 +199,28 @@ TEST_F(FormTest, MessagesReachControlsByTheirState)
         for (std::size_t i = 0; i < 4; ++i)
             EXPECT_EQ(probes[i]->count(c.message), c.reaches[i] ? 1 : 0) << "state " << i;
     }
+}
+
+TEST_F(FormTest, ADropQueryGoesToTheHighestEnabledControlUnderThePoint)
+{
+    Form_KGL f;
+    Probe* low = add(f, 1, 1, {0, 0, 50, 50});
+    Probe* high = add(f, 2, 5, {20, 20, 40, 40});
+    Probe* disabled = add(f, 3, 7, {0, 0, 50, 50});
+    disabled->setEnabled(false);
+    high->answer = true;
+    DragEvent drag;
+    drag.x = 25;
+    drag.y = 25;
+    EXPECT_TRUE(f.send(EventNumber_UIA::dragOver, &drag));
+    EXPECT_EQ(high->count(EventNumber_UIA::dragOver), 1);
+    EXPECT_EQ(low->count(EventNumber_UIA::dragOver), 0) << "only the highest one is asked";
+    EXPECT_EQ(disabled->count(EventNumber_UIA::dragOver), 0);
+    drag.x = 5;
+    EXPECT_FALSE(f.send(EventNumber_UIA::dragOver, &drag));
+    EXPECT_EQ(low->count(EventNumber_UIA::dragOver), 1);
+    drag.x = 500;
+    EXPECT_FALSE(f.send(EventNumber_UIA::dragOver, &drag)) << "no control there";
 }
 
 TEST_F(FormTest, KeysStopAtTheFirstTakerFromTheTopCommandsReachAll)

@@ -108,8 +108,9 @@ TEST_F(LibraryResourcesTest, FormsTheEditorNamesHaveTheirSizes)
         EXPECT_EQ(size.x, c.width);
         EXPECT_EQ(size.y, c.height);
         EXPECT_EQ(f.getControlCount(), c.controls);
-        if (f.getBackground().getMode() >= PanelItem_KGL::modePicture)
+        if (f.getBackground().getMode() >= PanelItem_KGL::modePicture) {
             EXPECT_NE(f.getBackground().getPicture(), nullptr) << "its background picture is in the library";
+        }
     }
 }
 
@@ -165,6 +166,11 @@ TEST_F(LibraryResourcesTest, PicturesTheEditorNamesExist)
         EXPECT_EQ(std::max(1u, p->getFrameCount()), c.frames);
         pictures->release(c.id);
     }
+    // An id the map does not name gets a pending holder and no picture.
+    EXPECT_EQ(pictures->get(999), nullptr);
+    ASSERT_NE(pictures->findHolder(999), nullptr);
+    EXPECT_TRUE(pictures->findHolder(999)->isPending());
+    pictures->release(999);
     // The tile fills any size: tiled both ways, without fixed borders.
     const PictureHolder* tile = pictures->findHolder(109);
     ASSERT_NE(tile, nullptr);

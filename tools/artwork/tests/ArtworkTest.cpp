@@ -282,6 +282,14 @@ TEST(ResourceFilesTest, DamagedMapsAndFontsAreSurvived)
     MapReader m;
     Reader r(swapped);
     EXPECT_TRUE(m.read(r.stream));
+    // A font map with a count far past its data holds nothing either.
+    Bytes fm = artwork::encodeFontMap({1, 2, 3});
+    fm[4] = fm[5] = fm[6] = 0xFF;
+    fm[7] = 0x7F;
+    FontManager_KGL fonts(nullptr);
+    Reader rfm(fm);
+    EXPECT_TRUE(fonts.read(rfm.stream));
+    EXPECT_EQ(fonts.getHolderCount(), 0u);
     const Bytes fnt = artwork::encodeFont(201, 0);
     for (std::size_t n : {0u, 4u, 39u}) {
         Font_KGL font;
