@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "../support/ControlHarness.h"
+#include "../support/ManagerView.h"
 #include "Controls/ButtonMenu_KGL.h"
 #include "Controls/SelectorControl_KGL.h"
 #include "Controls/SwitchControl_KGL.h"
 #include "Controls/ValueEditControl_KGL.h"
 #include "Events/Keys_UIA.h"
 #include "Framework/ControlMessages_KGL.h"
-#include "GDI/DeviceContext_UIA.h"
 
 #include "../../uia1.1/support/X11TestHost.h"
 
@@ -31,43 +31,7 @@ constexpr std::uint32_t knobStrip = 20;   // 4 frames of 37 x 37
 constexpr std::int32_t width = 240;
 constexpr std::int32_t height = 160;
 
-// The window that shows a form manager, as the toolkit's views do: a full
-// redraw when it is created, ticks and every other event to the manager,
-// and the off-screen picture copied on paint while the manager is busy.
-class ManagerView : public ChildWindow_UIA, public ManagerContainer_KGL
-{
-public:
-    ManagerView() : ManagerContainer_KGL(nullptr, nullptr, true) {}
-    ~ManagerView() override { destroy(); }
-
-    WindowBase_UIA* getWindow() override { return this; }
-    EventTarget_UIA* getEventTarget() override { return this; }
-
-    bool handleMessage(std::uint32_t message, void* data) override
-    {
-        FormManager_KGL& manager = *getFormManager();
-        switch (message) {
-        case EventNumber_UIA::windowCreated:
-            manager.redraw(manager.getOffscreen(), false);
-            return true;
-        case EventNumber_UIA::paint:
-            if (auto* paint = static_cast<PaintEvent*>(data)) {
-                manager.enterBusy();
-                paint->dc->drawPicture(*manager.getOffscreen());
-                manager.afterPaint(paint->dc);
-                manager.leaveBusy();
-                ++paints;
-            }
-            return true;
-        case EventNumber_UIA::windowDestroyed:
-            return false;
-        default:
-            return manager.handleEvent(message, data);
-        }
-    }
-
-    int paints = 0;
-};
+using kgltest::ManagerView;
 
 class ControlsInWindow : public uiatest::X11TestHost
 {
@@ -120,7 +84,7 @@ protected:
         p.parent = &attached;
         ASSERT_TRUE(view.create(p));
         pump();
-        ASSERT_GT(view.paints, 0);
+        ASSERT_FALSE(view.paints.empty());
         expectWindowShowsTheOffscreenPicture();
     }
 
@@ -144,15 +108,13 @@ protected:
     }
 
     // The 40 ms tick of the view: the forms' timers, then the incremental
-    // redraw of the off-screen picture; then the window shows it. The whole
-    // window is asked to repaint, so that what it shows is the picture as a
-    // whole and does not rest on which rectangles the manager hands on.
+    // redraw, which asks the window to repaint what changed; the paint
+    // follows in the pump.
     void tick()
     {
         TimerEvent t;
         t.periodMs = 40;
         view.send(EventNumber_UIA::timer, &t);
-        view.invalidateAll();
         pump();
     }
 
