@@ -1,6 +1,7 @@
 #include "Controls/SelectorControl_KGL.h"
 
 #include "Events/Events_UIA.h"
+#include "Common/Truncate_GP.h"
 #include "Detail/ValueKeys_KGL.h"
 #include "Framework/ControlMessages_KGL.h"
 #include "Framework/ControlOwner_KGL.h"
@@ -194,8 +195,9 @@ std::int32_t SelectorControl_KGL::getStepIndex() const
     // the index is, before it is made an integer.
     const float count = stepCount(steps);
     const float index = std::clamp(count * position + 0.5f, 0.0f, count);
-    const auto whole = static_cast<std::uint32_t>(std::isnan(index) ? 0.0f : index);
-    return static_cast<std::int32_t>(std::min<std::uint32_t>(whole, 0x7FFFFFFFu));
+    // Up to 2^32 steps: made an integer in 64 bits, reported within an i32.
+    const auto whole = static_cast<std::uint64_t>(std::isnan(index) ? 0.0 : static_cast<double>(index));
+    return static_cast<std::int32_t>(std::min<std::uint64_t>(whole, 0x7FFFFFFFu));
 }
 
 float SelectorControl_KGL::getValue() const
@@ -366,12 +368,12 @@ void SelectorControl_KGL::draw(Picture_UIA* target)
                 const float travel = static_cast<float>(getHeight()) - static_cast<float>(p->getFrameHeight());
                 // Position 0 puts the handle's bottom on the rect's bottom,
                 // position 1 its top one pixel below the rect's top.
-                const auto y = static_cast<std::int32_t>(static_cast<float>(r.top) + travel - at * (travel - 1.0f));
+                const std::int32_t y = truncToInt32_GP(static_cast<double>(r.top) + travel - at * (travel - 1.0f));
                 target->drawPictureFrame(r.left, y, *p, handleFrame, nullptr);
             } else {
                 const float travel =
                     static_cast<float>(getWidth()) - static_cast<float>(p->getFrameWidth()) - 1.0f;
-                const auto x = static_cast<std::int32_t>(static_cast<float>(r.left) + travel * at);
+                const std::int32_t x = truncToInt32_GP(static_cast<double>(r.left) + travel * at);
                 target->drawPictureFrame(x, r.top, *p, handleFrame, nullptr);
             }
         }

@@ -65,8 +65,10 @@ TEST_F(SelectorTest, StepsQuantiseTheValueNeverThePosition)
         // Past the ends the index is kept to 0..steps: the value stays in range.
         {128, 0.0f, 1.0f, 5.0f, 128, 1.0f},
         {128, 0.0f, 1.0f, -3.0f, 0, 0.0f},
-        // A step count of 0 counts as one step.
+        // A step count of 0 counts as one step; the largest count still gives
+        // an index that fits the record.
         {0, 0.0f, 2.0f, 2.0f, 1, 2.0f},
+        {0xFFFFFFFFu, 0.0f, 1.0f, 1.0f, 0x7FFFFFFF, 0.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
