@@ -824,9 +824,12 @@ bool Form_KGL::read(Stream_GP& stream)
         setBackgroundMode(PanelItem_KGL::modePicture);
         setBackgroundPicture(firstVersionPicture);
     } else {
-        const bool changed =
-            background.setMode(incoming.getMode()) | background.setColour(incoming.getColour()) |
+        // Each part is set, whether or not another one changed.
+        const bool modeChanged = background.setMode(incoming.getMode());
+        const bool colourChanged = background.setColour(incoming.getColour());
+        const bool pictureChanged =
             background.setPictureId(incoming.getPictureId(), attached ? getPictureManager() : nullptr, true);
+        const bool changed = modeChanged || colourChanged || pictureChanged;
         // Stored as they are, not through setSize.
         width = w;
         height = h;
