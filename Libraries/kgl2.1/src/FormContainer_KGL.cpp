@@ -58,14 +58,19 @@ FormContainer_KGL::Entry* FormContainer_KGL::entryOf(const Form_KGL* form)
 
 // --- adding and removing ---
 
+void FormContainer_KGL::giveLinkResources(Form_KGL* form)
+{
+    if (form->getResourceManager())
+        return;
+    if (ManagerContainer_KGL* link = getManagerContainer())
+        form->setResourceManager(link->getResources());
+}
+
 std::uint32_t FormContainer_KGL::addForm(Form_KGL* form, const Rect& rect, bool active)
 {
     if (!form || findEntry(form))
         return getFormCount();
-    if (!form->getResourceManager()) {
-        if (ManagerContainer_KGL* link = getManagerContainer())
-            form->setResourceManager(link->getResources());
-    }
+    giveLinkResources(form);
     entries.push_back({form, rect});
     form->setHost(this);
     form->requestSize(extentOf(rect));
@@ -92,10 +97,7 @@ void FormContainer_KGL::createForm(Form_KGL* form, std::int32_t formId, const Re
 {
     if (!form)
         return;
-    if (!form->getResourceManager()) {
-        if (ManagerContainer_KGL* link = getManagerContainer())
-            form->setResourceManager(link->getResources());
-    }
+    giveLinkResources(form);
     form->create(formId);
     addForm(form, rect, active);
 }
@@ -104,10 +106,7 @@ void FormContainer_KGL::createAndAppendForm(Form_KGL* form, std::int32_t formId,
 {
     if (!form)
         return;
-    if (!form->getResourceManager()) {
-        if (ManagerContainer_KGL* link = getManagerContainer())
-            form->setResourceManager(link->getResources());
-    }
+    giveLinkResources(form);
     form->create(formId);
     appendForm(form, active);
 }
@@ -335,17 +334,25 @@ Form_KGL* FormContainer_KGL::formAt(const Point& p) const
     return nullptr;
 }
 
-bool FormContainer_KGL::sendMouse(Form_KGL* form, std::uint32_t message, MouseEvent* event)
+// Sends a record that carries a point (mouse and drag records) to form with
+// the point in the form's coordinates, and gives the point back afterwards.
+template <class Record>
+bool FormContainer_KGL::sendInFormCoordinates(Form_KGL* form, std::uint32_t message, Record* record)
 {
-    const Point saved{event->x, event->y};
+    const Point saved{record->x, record->y};
     Point p = saved;
     containerPointToForm(form, p);
-    event->x = p.x;
-    event->y = p.y;
-    const bool handled = form->send(message, event);
-    event->x = saved.x;
-    event->y = saved.y;
+    record->x = p.x;
+    record->y = p.y;
+    const bool handled = form->send(message, record);
+    record->x = saved.x;
+    record->y = saved.y;
     return handled;
+}
+
+bool FormContainer_KGL::sendMouse(Form_KGL* form, std::uint32_t message, MouseEvent* event)
+{
+    return sendInFormCoordinates(form, message, event);
 }
 
 bool FormContainer_KGL::handleMouse(std::uint32_t message, MouseEvent* event)
@@ -409,15 +416,7 @@ bool FormContainer_KGL::handleEvent(std::uint32_t message, void* data)
         Form_KGL* form = formAt(Point{drag->x, drag->y});
         if (!form)
             return false;
-        const Point saved{drag->x, drag->y};
-        Point p = saved;
-        containerPointToForm(form, p);
-        drag->x = p.x;
-        drag->y = p.y;
-        const bool handled = form->send(message, data);
-        drag->x = saved.x;
-        drag->y = saved.y;
-        return handled;
+        return sendInFormCoordinates(form, message, drag);
     }
     if (message == EventNumber_UIA::dragDrop)
         return false;

@@ -3,6 +3,8 @@
 #include "Control_KGL.h"
 #include "Events/Events_UIA.h"
 #include "FormContainer_KGL.h"
+#include "FormManager_KGL.h"
+#include "Framework/ManagerContainer_KGL.h"
 #include "Framework/ControlMessages_KGL.h"
 #include "Framework/ControlRegistry.h"
 #include "GDI/Picture_UIA.h"
@@ -750,6 +752,30 @@ void Form_KGL::pointToWindow(Point& p)
         host->pointToWindow(this, p);
 }
 
+// The form manager of the window the form is shown in: the host itself, or
+// the one its link names (a container inside another).
+FormManager_KGL* Form_KGL::windowManager() const
+{
+    if (!host)
+        return nullptr;
+    if (auto* manager = dynamic_cast<FormManager_KGL*>(host))
+        return manager;
+    ManagerContainer_KGL* link = host->getManagerContainer();
+    return link ? link->getFormManager() : nullptr;
+}
+
+bool Form_KGL::showOverlayControl(Control_KGL* control)
+{
+    FormManager_KGL* manager = windowManager();
+    return manager && manager->showOverlayControl(control);
+}
+
+bool Form_KGL::hideOverlay()
+{
+    FormManager_KGL* manager = windowManager();
+    return manager && manager->hideOverlay();
+}
+
 void Form_KGL::rectToScreen(Rect& r)
 {
     if (host)
@@ -798,9 +824,12 @@ bool Form_KGL::read(Stream_GP& stream)
         setBackgroundMode(PanelItem_KGL::modePicture);
         setBackgroundPicture(firstVersionPicture);
     } else {
-        const bool changed =
-            background.setMode(incoming.getMode()) | background.setColour(incoming.getColour()) |
+        // Each part is set, whether or not another one changed.
+        const bool modeChanged = background.setMode(incoming.getMode());
+        const bool colourChanged = background.setColour(incoming.getColour());
+        const bool pictureChanged =
             background.setPictureId(incoming.getPictureId(), attached ? getPictureManager() : nullptr, true);
+        const bool changed = modeChanged || colourChanged || pictureChanged;
         // Stored as they are, not through setSize.
         width = w;
         height = h;

@@ -3,6 +3,7 @@
 #include "Control_KGL.h"
 #include "Events/Events_UIA.h"
 #include "Framework/ControlMessages_KGL.h"
+#include "Framework/TextPanelItem_KGL.h"
 #include "Windows/DragDropManager_UIA.h"
 #include "support/ControlTestDoubles.h"
 #include "support/FormTestDoubles.h"
@@ -758,6 +759,39 @@ TEST_F(FormResourceTest, PictureBackgroundGivesTheFormTheFrameSize)
     g.getSize(size);
     EXPECT_EQ(size.y, 100);
     g.detachResources();
+}
+
+TEST_F(FormResourceTest, ControlsLoadTheirItemsThroughTheOwnerForm)
+{
+    Probe detached;
+    TextPanelItem_KGL item;
+    item.setMode(PanelItem_KGL::modePicture);
+    EXPECT_FALSE(detached.attachTextPanelItem(item)) << "no owner, nothing to load from";
+    PictureRef ref;
+    EXPECT_FALSE(detached.setPictureRefId(ref, 109));
+    EXPECT_EQ(ref.getId(), 109u) << "the id is kept for the attachment";
+    EXPECT_EQ(ref.get(), nullptr);
+
+    Form_KGL f;
+    f.setResourceManager(&set);
+    f.attachResources();
+    auto* p = new Probe;
+    f.addControl(p);
+    ASSERT_EQ(p->getOwner(), &f);
+    EXPECT_TRUE(p->attachPictureRef(ref));
+    ASSERT_NE(ref.get(), nullptr);
+    EXPECT_EQ(ref.get()->getWidth(), 729u);
+    EXPECT_EQ(set.getPictureManager()->findHolder(109)->refCount, 1u);
+    EXPECT_TRUE(p->setPictureRefId(ref, 120)) << "replaced through the form's manager";
+    EXPECT_EQ(set.getPictureManager()->findHolder(109)->refCount, 0u);
+    p->detachPictureRef(ref);
+    EXPECT_EQ(set.getPictureManager()->findHolder(120)->refCount, 0u);
+    item.setPictureId(109, nullptr, false);
+    EXPECT_TRUE(p->attachTextPanelItem(item));
+    EXPECT_NE(item.getPicture(), nullptr);
+    p->detachTextPanelItem(item);
+    EXPECT_EQ(set.getPictureManager()->findHolder(109)->refCount, 0u);
+    f.detachResources();
 }
 
 TEST_F(FormResourceTest, CreateKeepsTheControlsReadBeforeAFailure)

@@ -108,8 +108,9 @@ TEST_F(LibraryResourcesTest, FormsTheEditorNamesHaveTheirSizes)
         EXPECT_EQ(size.x, c.width);
         EXPECT_EQ(size.y, c.height);
         EXPECT_EQ(f.getControlCount(), c.controls);
-        if (f.getBackground().getMode() >= PanelItem_KGL::modePicture)
+        if (f.getBackground().getMode() >= PanelItem_KGL::modePicture) {
             EXPECT_NE(f.getBackground().getPicture(), nullptr) << "its background picture is in the library";
+        }
     }
 }
 

@@ -7,7 +7,7 @@
 #include "../../uia1.1/support/X11TestHost.h"
 #include "../support/ControlTestDoubles.h"
 #include "../support/FormTestDoubles.h"
-#include "../support/ManagerViewDouble.h"
+#include "../support/ManagerView.h"
 
 #include "FormManager_KGL.h"
 #include "Form_KGL.h"
@@ -18,6 +18,7 @@
 namespace {
 
 using formtest::Probe;
+
 using kgltest::ManagerView;
 
 class FormManagerX11 : public uiatest::X11TestHost
@@ -67,6 +68,18 @@ protected:
     }
 
     FormManager_KGL& manager() { return *view->getFormManager(); }
+
+    // Both forms shown and every paint of that done.
+    void showBothForms()
+    {
+        ASSERT_TRUE(createView());
+        manager().appendForm(&top, true);
+        manager().appendForm(&bottom, true);
+        pump();
+        tick();
+        pump();
+        view->paints.clear();
+    }
 
     void tick()
     {
@@ -121,13 +134,7 @@ TEST_F(FormManagerX11, TheWindowTakesTheSizeOfItsStackedForms)
 
 TEST_F(FormManagerX11, AnInvalidControlIsPaintedOnceOnTheNextTick)
 {
-    ASSERT_TRUE(createView());
-    manager().appendForm(&top, true);
-    manager().appendForm(&bottom, true);
-    pump();
-    tick();
-    pump();
-    view->paints.clear();
+    showBothForms();
 
     pad->colour = 0xFFFFEE00u;
     pad->invalidate(0);
@@ -153,13 +160,7 @@ TEST_F(FormManagerX11, AnInvalidControlIsPaintedOnceOnTheNextTick)
 
 TEST_F(FormManagerX11, APendingAreaOfTheWindowIsKept)
 {
-    ASSERT_TRUE(createView());
-    manager().appendForm(&top, true);
-    manager().appendForm(&bottom, true);
-    pump();
-    tick();
-    pump();
-    view->paints.clear();
+    showBothForms();
     view->invalidateRect(Rect{0, 0, 729, 30});
     knob->invalidate(0); // {10, 10, 50, 50}: its upper part is pending already
     tick();
@@ -175,10 +176,7 @@ TEST_F(FormManagerX11, APendingAreaOfTheWindowIsKept)
 
 TEST_F(FormManagerX11, AClickReachesTheControlInItsFormsCoordinates)
 {
-    ASSERT_TRUE(createView());
-    manager().appendForm(&top, true);
-    manager().appendForm(&bottom, true);
-    pump();
+    showBothForms();
     pad->heard.clear();
     send(view->getHWND(), button(ButtonPress, Button1, 120, 96 + 30, 1000));
     send(view->getHWND(), button(ButtonRelease, Button1, 120, 96 + 30, 1010));
@@ -195,12 +193,7 @@ TEST_F(FormManagerX11, AClickReachesTheControlInItsFormsCoordinates)
 
 TEST_F(FormManagerX11, AClosingPopupIsRepaintedByTheFormsUnderIt)
 {
-    ASSERT_TRUE(createView());
-    manager().appendForm(&top, true);
-    manager().appendForm(&bottom, true);
-    pump();
-    tick();
-    pump();
+    showBothForms();
     Probe popup(0xFFEEEEEEu);
     popup.setId(500);
     popup.setLayer(7);

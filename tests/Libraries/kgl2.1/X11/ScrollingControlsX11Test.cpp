@@ -7,7 +7,7 @@
 
 #include "../../uia1.1/support/X11TestHost.h"
 #include "../support/ControlTestDoubles.h"
-#include "../support/ManagerViewDouble.h"
+#include "../support/ManagerView.h"
 #include "../support/GlyphFontDoubles.h"
 
 #include "Controls/ListControl_KGL.h"

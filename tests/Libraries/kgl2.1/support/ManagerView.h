@@ -1,15 +1,17 @@
 #pragma once
 
-// The window that shows a form manager, as the editor's view and the dialog
-// view do: it redraws the manager whole when created, passes ticks and
-// events to it and copies its picture on paint, writing down each paint's
-// rectangle.
+// The window that shows a form manager, as the toolkit's views do: a full
+// redraw when it is created, ticks and every other event to the manager,
+// and the off-screen picture copied on paint while the manager is busy. It
+// writes down the rectangles it was asked to paint.
 
-#include "../../uia1.1/support/X11TestHost.h"
-
+#include "Events/Events_UIA.h"
 #include "FormManager_KGL.h"
 #include "Framework/ManagerContainer_KGL.h"
+#include "GDI/DeviceContext_UIA.h"
+#include "Windows/ChildWindow_UIA.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace kgltest {
