@@ -1200,10 +1200,8 @@ bool ListControl_KGL::read(Stream_GP& stream)
     if (!ok || !isStreamGood(stream))
         return false;
 
-    // The styles take their ids while detached and load them again after.
-    const bool attached = getOwner() != nullptr;
-    if (attached)
-        detachStyles();
+    // The styles take the ids alone; attached again, they swap what they
+    // held for what the record names.
     copyStyle(headerStyle, header);
     copyStyle(rowStyle, row);
     selectionMode = mode;
@@ -1221,7 +1219,7 @@ bool ListControl_KGL::read(Stream_GP& stream)
     setPictureRefId(icons2, iconId2);
     sortOnHeaderClick = sortClick;
     highlightUnderText = underText;
-    if (attached) {
+    if (getOwner()) {
         attachStyles();
         if (TextEditControl_KGL* ed = getEditor())
             ed->setFontId(rowStyle.getFontId());

@@ -975,11 +975,6 @@ bool TextEditControl_KGL::read(Stream_GP& stream)
     const std::uint32_t version = stream.readUInt32();
     if (!isStreamGood(stream) || version < 1 || version > streamVersion)
         return false;
-    // The item reads its ids without a manager: let go of what it holds
-    // first and load again afterwards.
-    const bool attached = getOwner() != nullptr;
-    if (attached)
-        detachTextPanelItem(panel);
     bool ok = false;
     if (version == streamVersion) {
         ok = panel.read(stream);
@@ -987,7 +982,9 @@ bool TextEditControl_KGL::read(Stream_GP& stream)
     } else {
         ok = readOldVersion(stream, version);
     }
-    if (attached) {
+    // The item reads its ids without a manager: attached again, it swaps
+    // what it held for the font and picture the record names.
+    if (getOwner()) {
         attachTextPanelItem(panel);
         applyFontStyle();
     }
@@ -1018,7 +1015,7 @@ bool TextEditControl_KGL::readOldVersion(Stream_GP& stream, std::uint32_t versio
     const std::uint32_t alignV = stream.readUInt8();
     if (!isStreamGood(stream))
         return false;
-    // The item is detached here, so the font id is only stored.
+    // Only the font id is stored: read attaches the item afterwards.
     panel.setFontId(fontId, nullptr, false);
     panel.setText(text);
     panel.setHorizontalAlignment(alignH != 0 ? TextItem_KGL::alignCentre : TextItem_KGL::alignStart);

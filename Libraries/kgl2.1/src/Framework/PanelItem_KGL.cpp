@@ -24,7 +24,8 @@ bool PanelItem_KGL::read(Stream_GP& stream)
         return false;
     mode = newMode;
     colour = newColour;
-    // Read while detached: the picture is loaded when the owner attaches.
+    // No manager at hand: the owner attaches the item again to load the new
+    // picture (an attached item hands back the old one then).
     picture.setId(pictureId, nullptr, false);
     return true;
 }

@@ -30,7 +30,8 @@ public:
     PanelItem_KGL& operator=(const PanelItem_KGL&) = delete;
 
     // Both answer whether the stream is still good; a short record changes
-    // nothing.
+    // nothing. read takes the picture id only: an attached item keeps the
+    // count of its old picture until its owner attaches or releases it again.
     virtual bool read(Stream_GP& stream);
     virtual bool write(Stream_GP& stream);
 

@@ -38,6 +38,8 @@ bool TextItem_KGL::read(Stream_GP& stream)
     std::string newText = stream.readString();
     if (stream.hasFailed())
         return false;
+    // No manager at hand: the owner attaches the item again to load the new
+    // font (an attached item hands back the old one then).
     font.setId(fontId, nullptr, false);
     alignH = h;
     alignV = v;

@@ -28,7 +28,8 @@ public:
     TextItem_KGL& operator=(const TextItem_KGL&) = delete;
 
     // Both answer whether the stream is still good; a short record changes
-    // nothing.
+    // nothing. read takes the font id only: an attached item keeps the
+    // count of its old font until its owner attaches or releases it again.
     virtual bool read(Stream_GP& stream);
     virtual bool write(Stream_GP& stream);
 

@@ -5,8 +5,16 @@
 #include "Controls/SelectorControl_KGL.h"
 #include "Controls/ShadeAreaControl_KGL.h"
 #include "Controls/SwitchControl_KGL.h"
+#include "Controls/TextEditControl_KGL.h"
+#include "Controls/ListControl_KGL.h"
+#include "Controls/TreeControl_KGL.h"
 #include "Controls/ValueEditControl_KGL.h"
+#include "FontHolder.h"
+#include "FontManager_KGL.h"
 #include "Framework/ControlRegistry.h"
+#include "PictureHolder.h"
+#include "PictureManager_KGL.h"
+#include "../support/ControlHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +81,108 @@ TEST(ControlTypes, RegisterUnderTheirNamesAndAliasesInTheStartUpOrder)
     EXPECT_FALSE(isA<ButtonMenu_KGL>(plain.get()));
     EXPECT_EQ(ControlRegistry::createControl("label"), nullptr);
     EXPECT_EQ(ControlRegistry::createControl("PopupMenu"), nullptr);
+}
+
+// A record read while the control is attached to its form names other
+// pictures and fonts: the control ends up holding those, once each, and
+// nothing of the old ones; detached, it holds nothing at all.
+TEST(ControlResources, ARecordReadWhileAttachedSwapsThePicturesAndFontsItHolds)
+{
+    constexpr std::uint32_t oldPicture = 500, newPicture = 501, oldFont = ctltest::fontId, newFont = 2;
+    struct Entry
+    {
+        const char* what;
+        std::function<Control_KGL*()> make;
+        std::function<void(Control_KGL&, std::uint32_t picture, std::uint32_t font)> style;
+        bool usesPicture, usesFont;
+    };
+    const auto panelStyle = [](Control_KGL& c, std::uint32_t picture, std::uint32_t font) {
+        auto& p = dynamic_cast<TextPanelControl_KGL&>(c);
+        p.setBackgroundMode(PanelItem_KGL::modePicture);
+        p.setBackgroundPicture(picture);
+        p.setFontId(font);
+    };
+    const Entry entries[] = {
+        {"label", [] { return new LabelControl_KGL; }, panelStyle, true, true},
+        {"switch", [] { return new SwitchControl_KGL; }, panelStyle, true, true},
+        {"value edit", [] { return new ValueEditControl_KGL; }, panelStyle, true, true},
+        {"text edit", [] { return new TextEditControl_KGL; },
+         [](Control_KGL& c, std::uint32_t picture, std::uint32_t font) {
+             auto& t = dynamic_cast<TextEditControl_KGL&>(c);
+             t.setBackgroundPicture(picture);
+             t.setFontId(font);
+         },
+         true, true},
+        {"list", [] { return new ListControl_KGL; },
+         [](Control_KGL& c, std::uint32_t picture, std::uint32_t font) {
+             auto& l = dynamic_cast<ListControl_KGL&>(c);
+             l.setIconPictureIds(picture, picture);
+             l.setHeaderFontId(font);
+             l.setRowFontId(font);
+         },
+         true, true},
+        {"tree", [] { return new TreeControl_KGL; },
+         [](Control_KGL& c, std::uint32_t picture, std::uint32_t font) {
+             auto& t = dynamic_cast<TreeControl_KGL&>(c);
+             t.setIconPictureId(picture);
+             t.setFontId(font);
+         },
+         true, true},
+        {"selector", [] { return new SelectorControl_KGL; },
+         [](Control_KGL& c, std::uint32_t picture, std::uint32_t) {
+             dynamic_cast<SelectorControl_KGL&>(c).setPicture(picture);
+         },
+         true, false},
+        {"level monitor", [] { return new LevelMonitorControl_KGL; },
+         [](Control_KGL& c, std::uint32_t picture, std::uint32_t) {
+             dynamic_cast<LevelMonitorControl_KGL&>(c).setPicture(picture);
+         },
+         true, false},
+        {"scope", [] { return new ScopeControl_KGL; },
+         [](Control_KGL& c, std::uint32_t picture, std::uint32_t) {
+             dynamic_cast<ScopeControl_KGL&>(c).setBackgroundPicture(picture);
+         },
+         true, false},
+    };
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.what);
+        ctltest::Harness h({{oldPicture, 8, 8, 1}, {newPicture, 8, 8, 1}});
+        h.resources.res.put("FNT", newFont,
+                            resdoubles::fontRecord(0, ctltest::glyphPictureId, ctltest::altGlyphPictureId, 0));
+        PictureManager_KGL& pictures = *h.resources.set.getPictureManager();
+        FontManager_KGL& fonts = *h.resources.set.getFontManager();
+        const auto pictureCount = [&](std::uint32_t id) {
+            const PictureHolder* holder = pictures.findHolder(id);
+            return holder ? holder->refCount : 0u;
+        };
+        const auto fontCount = [&](std::uint32_t id) {
+            const FontHolder* holder = fonts.findHolder(id);
+            return holder ? holder->refCount : 0u;
+        };
+
+        std::unique_ptr<Control_KGL> twin(e.make());
+        e.style(*twin, newPicture, newFont);
+        const ctltest::Bytes record = ctltest::writeRecord(*twin);
+
+        Control_KGL* live = h.add(e.make(), 7, {10, 10, 60, 40});
+        e.style(*live, oldPicture, oldFont);
+        EXPECT_EQ(pictureCount(oldPicture) > 0, e.usesPicture);
+        EXPECT_EQ(fontCount(oldFont) > 0, e.usesFont);
+        const std::uint32_t picturesHeld = pictureCount(oldPicture);
+        const std::uint32_t fontsHeld = fontCount(oldFont);
+
+        ASSERT_TRUE(ctltest::readRecord(*live, record));
+        EXPECT_EQ(pictureCount(oldPicture), 0u);
+        EXPECT_EQ(fontCount(oldFont), 0u);
+        EXPECT_EQ(pictureCount(newPicture), picturesHeld) << "the same references, now of the new picture";
+        EXPECT_EQ(fontCount(newFont), fontsHeld);
+
+        h.form.deleteControl(7);
+        for (std::uint32_t id : {oldPicture, newPicture})
+            EXPECT_EQ(pictureCount(id), 0u) << "picture " << id;
+        for (std::uint32_t id : {oldFont, newFont})
+            EXPECT_EQ(fontCount(id), 0u) << "font " << id;
+    }
 }
 
 } // namespace

@@ -3,8 +3,12 @@
 #include "Framework/TextItem_KGL.h"
 #include "Framework/TextPanelItem_KGL.h"
 
+#include "FontHolder.h"
+#include "FontManager_KGL.h"
 #include "Font_KGL.h"
 #include "GDI/Picture_UIA.h"
+#include "PictureHolder.h"
+#include "PictureManager_KGL.h"
 #include "../support/FormTestDoubles.h"
 #include "../support/ResourceDoubles.h"
 
@@ -12,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -105,6 +110,126 @@ TEST_F(ItemsTest, ReferenceCountsEveryGetWithOneRelease)
     EXPECT_FALSE(ref.setId(30, nullptr, true)) << "without a manager only the id changes";
     EXPECT_EQ(ref.getId(), 30u);
     EXPECT_EQ(ref.get(), nullptr);
+}
+
+// The steps an owner takes with an item's reference, in any order: attach,
+// release, a new id with or without the manager, a record read from a form
+// (which carries no manager). After every step the manager counts at most
+// the one reference, under the id it was taken for; the item shows only the
+// object of its own id; and once released nothing is counted.
+TEST_F(ItemsTest, EveryGetIsReleasedUnderItsOwnIdWhateverTheOrder)
+{
+    enum Step { attach, release, setIdAlone, setIdThroughManager, readRecord, stepCount };
+    const char* const names[] = {"attach", "release", "setId alone", "setId with manager", "read"};
+    // Picture items toggle between pictures 30 and 31, text items between
+    // fonts 1 and 2.
+    res.put("FNT", 2, resdoubles::fontRecord(0, 40, 0, 0));
+    struct Kind
+    {
+        const char* what;
+        std::uint32_t first, second;
+    };
+    const Kind kinds[] = {{"picture of a panel item", 30, 31}, {"font of a text item", 1, 2}};
+    constexpr int length = 4;
+    int sequences = 1;
+    for (int i = 0; i < length; ++i)
+        sequences *= stepCount;
+
+    for (const Kind& kind : kinds) {
+        const bool isPicture = kind.first == 30;
+        for (int sequence = 0; sequence < sequences; ++sequence) {
+            PanelItem_KGL panel;
+            TextItem_KGL text;
+            panel.setPictureId(kind.first, nullptr, false);
+            text.setFontId(kind.first, nullptr, false);
+            const auto id = [&] { return isPicture ? panel.getPictureId() : text.getFontId(); };
+            const auto shown = [&]() -> const void* {
+                return isPicture ? static_cast<const void*>(panel.getPicture()) : text.getFont();
+            };
+            const auto count = [&](std::uint32_t of) -> std::uint32_t {
+                if (isPicture) {
+                    const PictureHolder* h = pictures()->findHolder(of);
+                    return h ? h->refCount : 0;
+                }
+                const FontHolder* h = fonts()->findHolder(of);
+                return h ? h->refCount : 0;
+            };
+            const auto objectOf = [&](std::uint32_t of) -> const void* {
+                if (isPicture) {
+                    const PictureHolder* h = pictures()->findHolder(of);
+                    return h ? h->object : nullptr;
+                }
+                const FontHolder* h = fonts()->findHolder(of);
+                return h ? h->object : nullptr;
+            };
+            std::string trace = kind.what;
+            int code = sequence;
+            for (int i = 0; i < length; ++i, code /= stepCount) {
+                const int step = code % stepCount;
+                const std::uint32_t before = id();
+                const std::uint32_t other = before == kind.first ? kind.second : kind.first;
+                trace += std::string(", ") + names[step];
+                SCOPED_TRACE(trace);
+                switch (step) {
+                case attach:
+                    if (isPicture)
+                        EXPECT_TRUE(panel.attach(pictures(), true));
+                    else
+                        EXPECT_TRUE(text.attach(fonts(), true));
+                    break;
+                case release:
+                    if (isPicture)
+                        panel.release(pictures());
+                    else
+                        text.release(fonts());
+                    break;
+                case setIdAlone:
+                    if (isPicture)
+                        panel.setPictureId(other, nullptr, false);
+                    else
+                        text.setFontId(other, nullptr, false);
+                    break;
+                case setIdThroughManager:
+                    if (isPicture)
+                        panel.setPictureId(other, pictures(), true);
+                    else
+                        text.setFontId(other, fonts(), true);
+                    break;
+                default: {
+                    Builder record;
+                    if (isPicture) {
+                        record.panel(PanelItem_KGL::modePicture, 0, other);
+                        ASSERT_TRUE(readItem(panel, record.b));
+                    } else {
+                        record.u32(1).u32(1).u32(other).u32(0).u32(0).str("x");
+                        ASSERT_TRUE(readItem(text, record.b));
+                    }
+                    break;
+                }
+                }
+                const bool newId = step == setIdAlone || step == setIdThroughManager || step == readRecord;
+                ASSERT_EQ(id(), newId ? other : before);
+                const std::uint32_t counts[] = {count(kind.first), count(kind.second)};
+                EXPECT_LE(counts[0] + counts[1], 1u) << "one reference, one count";
+                if (step == attach || step == setIdThroughManager) {
+                    EXPECT_EQ(count(id()), 1u) << "the object of the item's own id is loaded";
+                    EXPECT_NE(shown(), nullptr);
+                }
+                if (step == release) {
+                    EXPECT_EQ(counts[0] + counts[1], 0u);
+                }
+                if (shown()) {
+                    EXPECT_EQ(shown(), objectOf(id())) << "only the object of its own id is shown";
+                }
+            }
+            if (isPicture)
+                panel.release(pictures());
+            else
+                text.release(fonts());
+            EXPECT_EQ(count(kind.first), 0u) << trace;
+            EXPECT_EQ(count(kind.second), 0u) << trace;
+        }
+    }
 }
 
 TEST_F(ItemsTest, PictureBackgroundsTakeTheFrameSize)
