@@ -350,6 +350,11 @@ void Control_KGL::stopTimer(std::uint32_t cookie)
         owner->removeTimer(this, cookie);
 }
 
+bool Control_KGL::isOwnTimer(std::uint32_t cookie) const
+{
+    return !owner || owner->isServingTimer(this, cookie);
+}
+
 void Control_KGL::setCursor(std::uint32_t cursor)
 {
     if (owner)

@@ -113,6 +113,10 @@ public:
     bool hasCapture() const;
     void startTimer(std::uint32_t cookie, std::uint32_t period);
     void stopTimer(std::uint32_t cookie);
+    // While a timer message is handled: whether it comes from this
+    // control's timer of that cookie (a control with several timers gets the
+    // same message from each).
+    bool isOwnTimer(std::uint32_t cookie) const;
     void setCursor(std::uint32_t cursor);
     void resetCursor();
     // Asks for the keyboard focus and for keyboard input.

@@ -204,7 +204,13 @@ void Form_KGL::serveTimers(void* tick)
             continue;
         if (timers[i].countdown == 0) {
             timers[i].countdown = timers[i].period;
+            const Control_KGL* outerControl = servedControl;
+            const std::uint32_t outerCookie = servedCookie;
+            servedControl = timers[i].control;
+            servedCookie = timers[i].cookie;
             timers[i].control->send(EventNumber_UIA::timer, tick);
+            servedControl = outerControl;
+            servedCookie = outerCookie;
         } else {
             --timers[i].countdown;
         }
@@ -218,6 +224,11 @@ void Form_KGL::addTimer(Control_KGL* control, std::uint32_t cookie, std::uint32_
 {
     if (control)
         timers.push_back({control, cookie, period, period});
+}
+
+bool Form_KGL::isServingTimer(const Control_KGL* control, std::uint32_t cookie) const
+{
+    return servingTimers == 0 || (control == servedControl && cookie == servedCookie);
 }
 
 void Form_KGL::removeTimer(Control_KGL* control, std::uint32_t cookie)

@@ -175,6 +175,9 @@ public:
     Control_KGL* getCaptureControl() const override { return captureControl; }
     void addTimer(Control_KGL* control, std::uint32_t cookie, std::uint32_t period) override;
     void removeTimer(Control_KGL* control, std::uint32_t cookie) override;
+    // While the timers are served, only the entry being served; a tick sent
+    // to a control by other means counts for each of its timers.
+    bool isServingTimer(const Control_KGL* control, std::uint32_t cookie) const override;
     const std::vector<Timer>& getTimers() const { return timers; }
 
     // --- plain access ---
@@ -209,6 +212,9 @@ private:
     // Above 0 while the timers are served; removals then leave a gap that is
     // closed afterwards.
     int servingTimers = 0;
+    // The entry whose control is being sent the tick.
+    const Control_KGL* servedControl = nullptr;
+    std::uint32_t servedCookie = 0;
 
     FormManager_KGL* windowManager() const;
     void insertByLayer(Control_KGL* control);

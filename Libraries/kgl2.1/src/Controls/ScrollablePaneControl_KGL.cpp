@@ -217,7 +217,10 @@ bool ScrollablePaneControl_KGL::handleMessage(std::uint32_t message, void* data)
         return true;
     }
     case EventNumber_UIA::timer:
-        if (autoScrolling) {
+        // The tree and the list get the same message every tick from their
+        // own timer, the text edit from its caret's: only the repeat's own
+        // ticks count down.
+        if (autoScrolling && isOwnTimer(autoRepeatTimer)) {
             if (autoCountdown > 0)
                 --autoCountdown;
             if (autoCountdown == 0) {

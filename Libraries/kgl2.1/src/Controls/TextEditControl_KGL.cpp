@@ -656,7 +656,8 @@ bool TextEditControl_KGL::handleMessage(std::uint32_t message, void* data)
             return handleCharacter(static_cast<CharacterEvent*>(data)->character);
         return false;
     }
-    if (message == EventNumber_UIA::timer && editState != idle) {
+    // The pane's track repeat sends the same message on its own timer.
+    if (message == EventNumber_UIA::timer && editState != idle && isOwnTimer(blinkTimer)) {
         caretVisible = caretVisible ? 0 : 1;
         invalidate(0);
     }

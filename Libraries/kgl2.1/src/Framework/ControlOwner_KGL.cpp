@@ -11,6 +11,11 @@ void ControlOwner_KGL::getSize(Point& out) const
 
 void ControlOwner_KGL::pointToWindow(Point&) {}
 
+bool ControlOwner_KGL::isServingTimer(const Control_KGL*, std::uint32_t) const
+{
+    return true;
+}
+
 bool ControlOwner_KGL::showOverlayControl(Control_KGL*)
 {
     return false;

@@ -49,6 +49,11 @@ public:
     // Form timers: the control gets the tick every period + 1 ticks.
     virtual void addTimer(Control_KGL* control, std::uint32_t cookie, std::uint32_t period) = 0;
     virtual void removeTimer(Control_KGL* control, std::uint32_t cookie) = 0;
+    // The timer message carries no cookie: while a control handles one, this
+    // answers whether it comes from the control's timer of that cookie. The
+    // default answers true, so a tick an owner passes on by itself reaches
+    // every timer of the control.
+    virtual bool isServingTimer(const Control_KGL* control, std::uint32_t cookie) const;
 
     // A picture of the form's resources; getPicture takes one reference
     // (null when there is no such picture), releasePicture drops one.

@@ -1,14 +1,21 @@
+#include "Controls/ListControl_KGL.h"
 #include "Controls/ScrollablePaneControl_KGL.h"
+#include "Controls/TextEditControl_KGL.h"
+#include "Controls/TreeControl_KGL.h"
 
 #include "Events/Events_UIA.h"
 #include "Framework/ControlMessages_KGL.h"
 #include "GDI/Picture_UIA.h"
+#include "../support/ControlHarness.h"
 #include "../support/ControlTestDoubles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 using kgltest::RecordingControlOwner;
 
@@ -202,6 +209,72 @@ TEST_F(PaneFixture, TrackPressPagesByEightyFivePercentAndRepeatsUntilTheThumbRea
     EXPECT_TRUE(press(pane, 190, 10));
     EXPECT_EQ(pane.getScrollY(), -127);
     release(pane, 190, 10);
+}
+
+// Inside a form the repeat's timer (period 5) sends its tick every sixth
+// tick and the countdown of 5 repeats on every fifth of those: every 30
+// ticks. The tree and the list get the same message every tick from their
+// own timer, the text edit every eleventh from its caret's; neither may
+// speed the repeat up.
+TEST(ScrollablePaneInAFormTest, ATrackPressRepeatsEveryThirtyTicksInsideATreeAListAndATextEdit)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<ScrollablePaneControl_KGL*()> make;
+    };
+    const Case cases[] = {
+        {"tree",
+         [] {
+             auto* tree = new TreeControl_KGL;
+             tree->setFontId(ctltest::fontId);
+             for (int i = 0; i < 300; ++i)
+                 tree->addNode(nullptr, "node");
+             return tree;
+         }},
+        {"list",
+         [] {
+             auto* list = new ListControl_KGL;
+             list->setRowFontId(ctltest::fontId);
+             list->setColumnWidth(0, 40);
+             for (int i = 0; i < 300; ++i)
+                 list->setCell(list->addRow(), 0, "row", nullptr);
+             return list;
+         }},
+        {"text edit",
+         [] {
+             auto* edit = new TextEditControl_KGL;
+             edit->setFontId(ctltest::fontId);
+             edit->setScrollBarsEnabled(true);
+             std::string text;
+             for (int i = 0; i < 300; ++i)
+                 text += "line\n";
+             edit->setTextString(text);
+             return edit;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ctltest::Harness h;
+        ScrollablePaneControl_KGL* pane = h.add(c.make(), 5, {10, 10, 110, 90});
+        ASSERT_TRUE(pane->isVerticalBarShown());
+        const Rect track = pane->getVerticalTrack();
+        const std::int32_t x = track.left + 4, y = track.bottom - 3;
+        ASSERT_TRUE(h.press(x, y));
+        ASSERT_TRUE(pane->isAutoScrolling());
+        std::int32_t last = pane->getScrollY();
+        ASSERT_LT(last, 0) << "the press pages at once";
+        std::vector<int> steps;
+        for (int tick = 1; tick <= 65; ++tick) {
+            h.tick();
+            if (pane->getScrollY() != last)
+                steps.push_back(tick);
+            last = pane->getScrollY();
+        }
+        EXPECT_EQ(steps, (std::vector<int>{30, 60}));
+        h.release(x, y);
+        EXPECT_FALSE(pane->isAutoScrolling());
+    }
 }
 
 TEST_F(PaneFixture, RepeatStopsWhenThumbPassesThePointerOnTheWayUp)
