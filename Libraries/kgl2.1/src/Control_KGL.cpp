@@ -1,6 +1,8 @@
 #include "Control_KGL.h"
 
 #include "Common/Region_GP.h"
+#include "Detail/ClipScope_KGL.h"
+#include "Detail/RectTools_KGL.h"
 #include "Events/Events_UIA.h"
 #include "Framework/ControlListener.h"
 #include "Framework/ControlMessages_KGL.h"
@@ -13,7 +15,6 @@
 #include "Streams/Stream_GP.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -26,17 +27,7 @@ RegionRect_GP toRegionRect(const Rect& r)
 // near the ends of the range, so the sum saturates instead of overflowing.
 std::int32_t addSaturated(std::int32_t value, std::int32_t delta)
 {
-    const std::int64_t sum = static_cast<std::int64_t>(value) + delta;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
-}
-
-std::int32_t extent(std::int32_t low, std::int32_t high)
-{
-    if (high <= low)
-        return 0;
-    const std::int64_t size = static_cast<std::int64_t>(high) - low;
-    return static_cast<std::int32_t>(std::min<std::int64_t>(size, std::numeric_limits<std::int32_t>::max()));
+    return RectTools_KGL::saturate(static_cast<std::int64_t>(value) + delta);
 }
 
 // Old records carry the name they were made by as a short string; only its
@@ -134,12 +125,12 @@ void Control_KGL::setRect(const Rect& r)
 
 std::int32_t Control_KGL::getWidth() const
 {
-    return extent(rect.left, rect.right);
+    return RectTools_KGL::extent(rect.left, rect.right);
 }
 
 std::int32_t Control_KGL::getHeight() const
 {
-    return extent(rect.top, rect.bottom);
+    return RectTools_KGL::extent(rect.top, rect.bottom);
 }
 
 bool Control_KGL::isTransparent() const
@@ -206,21 +197,10 @@ bool Control_KGL::paint(Picture_UIA* picture, const Region_GP& region)
     if (!picture)
         return true;
     const auto paintRect = [&](const RegionRect_GP& area) {
-        const Picture_UIA::ClipState saved = picture->getClipState();
-        Rect clip{area.left, area.top, area.right, area.bottom};
-        if (picture->isClipping()) {
-            const Rect& current = picture->getClip();
-            clip.left = std::max(clip.left, current.left);
-            clip.top = std::max(clip.top, current.top);
-            clip.right = std::min(clip.right, current.right);
-            clip.bottom = std::min(clip.bottom, current.bottom);
-            if (clip.isEmpty())
-                clip = Rect{};
-        }
-        picture->setClipRect(clip);
+        // Back to the caller's origin and clip afterwards, clipping off when
+        // it was off.
+        ClipScope_KGL clip(*picture, Rect{area.left, area.top, area.right, area.bottom});
         draw(picture);
-        // Back to the caller's origin and clip, clipping off when it was off.
-        picture->setClipState(saved);
     };
     if (region.head) {
         for (const RegionNode_GP* node = region.head; node; node = node->next)

@@ -27,6 +27,23 @@ inline std::int32_t height(const Rect& r)
     return saturate(static_cast<std::int64_t>(r.bottom) - r.top);
 }
 
+// The size of the span from low to high; 0 when it holds nothing.
+inline std::int32_t extent(std::int32_t low, std::int32_t high)
+{
+    return high <= low ? 0 : saturate(static_cast<std::int64_t>(high) - low);
+}
+
+// The sizes of a rect that holds pixels; both 0 for an empty one.
+inline std::int32_t areaWidth(const Rect& r)
+{
+    return r.isEmpty() ? 0 : width(r);
+}
+
+inline std::int32_t areaHeight(const Rect& r)
+{
+    return r.isEmpty() ? 0 : height(r);
+}
+
 // Right and bottom edges are exclusive; an empty rect holds no point.
 inline bool contains(const Rect& r, std::int32_t x, std::int32_t y)
 {

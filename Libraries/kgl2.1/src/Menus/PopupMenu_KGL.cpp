@@ -1,6 +1,8 @@
 #include "Menus/PopupMenu_KGL.h"
 
 #include "Common/Region_GP.h"
+#include "Detail/ClipScope_KGL.h"
+#include "Detail/RectTools_KGL.h"
 #include "Events/Events_UIA.h"
 #include "FontManager_KGL.h"
 #include "Font_KGL.h"
@@ -24,39 +26,10 @@ constexpr std::int32_t rowHeightWithoutFont = 10;
 constexpr std::int32_t thumbHitHeight = 16;
 constexpr std::int32_t wheelNotch = 120;
 
-bool contains(const Rect& r, std::int32_t x, std::int32_t y)
-{
-    return !r.isEmpty() && x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-}
-
-std::int32_t widthOf(const Rect& r)
-{
-    return r.isEmpty() ? 0 : r.right - r.left;
-}
-
-std::int32_t heightOf(const Rect& r)
-{
-    return r.isEmpty() ? 0 : r.bottom - r.top;
-}
-
-std::int32_t toInt32(std::int64_t v)
-{
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
-
-// The part of r inside the clip the picture already has.
-Rect withinClip(const Picture_UIA& picture, Rect r)
-{
-    if (picture.isClipping()) {
-        const Rect& clip = picture.getClip();
-        r.left = std::max(r.left, clip.left);
-        r.top = std::max(r.top, clip.top);
-        r.right = std::min(r.right, clip.right);
-        r.bottom = std::min(r.bottom, clip.bottom);
-    }
-    return r.isEmpty() ? Rect{} : r;
-}
+using RectTools_KGL::areaHeight;
+using RectTools_KGL::areaWidth;
+using RectTools_KGL::contains;
+using RectTools_KGL::saturate;
 
 } // namespace
 
@@ -192,7 +165,7 @@ void PopupMenu_KGL::getPreferredSize(std::int32_t& width, std::int32_t& height) 
             widest = std::max(widest, font->textWidth(item->text.c_str(), -1));
     }
     width = widest;
-    height = toInt32(static_cast<std::int64_t>(getRowHeight()) * getItemCount());
+    height = saturate(static_cast<std::int64_t>(getRowHeight()) * getItemCount());
 }
 
 std::int32_t PopupMenu_KGL::contentHeight() const
@@ -205,7 +178,7 @@ std::int32_t PopupMenu_KGL::contentHeight() const
 
 std::int32_t PopupMenu_KGL::lowestScroll() const
 {
-    return std::min(0, heightOf(itemArea) - contentHeight());
+    return std::min(0, areaHeight(itemArea) - contentHeight());
 }
 
 void PopupMenu_KGL::layout(std::int32_t x, std::int32_t y)
@@ -243,11 +216,11 @@ void PopupMenu_KGL::layout(std::int32_t x, std::int32_t y)
         top -= top + h - H;
     if (top < 0)
         top = 0;
-    menuRect = {toInt32(left), toInt32(top), toInt32(left + w), toInt32(top + h)};
+    menuRect = {saturate(left), saturate(top), saturate(left + w), saturate(top + h)};
 
     const std::int64_t barSpace = scrolling ? static_cast<std::int64_t>(scrollBarWidth) + inset : 0;
-    itemArea = {toInt32(left + inset), toInt32(top + inset), toInt32(left + w - inset - barSpace),
-                toInt32(top + h - inset - shadow)};
+    itemArea = {saturate(left + inset), saturate(top + inset), saturate(left + w - inset - barSpace),
+                saturate(top + h - inset - shadow)};
     scrollX = 0;
     scrollY = 0;
     computeScrollBar();
@@ -264,19 +237,19 @@ void PopupMenu_KGL::computeScrollBar()
                      itemArea.right + static_cast<std::int32_t>(inset + scrollBarWidth), itemArea.bottom};
     const Rect track{scrollBarRect.left + 2, scrollBarRect.top + 2, scrollBarRect.right - 2,
                      scrollBarRect.bottom - 2};
-    const std::int64_t trackHeight = heightOf(track);
+    const std::int64_t trackHeight = areaHeight(track);
     const std::int64_t total = std::max(contentHeight(), 1);
-    const std::int32_t areaHeight = heightOf(itemArea);
+    const std::int32_t visibleHeight = areaHeight(itemArea);
     std::int64_t length = trackHeight * trackHeight / total;
     length = std::max<std::int64_t>(length, 4);
-    length = std::max<std::int64_t>(std::min<std::int64_t>(length, areaHeight - 4), 0);
+    length = std::max<std::int64_t>(std::min<std::int64_t>(length, visibleHeight - 4), 0);
     std::int64_t offset = 0;
-    const std::int64_t hidden = total - areaHeight;
+    const std::int64_t hidden = total - visibleHeight;
     if (hidden > 0)
         offset = static_cast<std::int64_t>(static_cast<double>(-scrollY) / static_cast<double>(hidden) *
                                            static_cast<double>(trackHeight - length));
-    const std::int32_t thumbTop = toInt32(track.top + offset);
-    thumbRect = {track.left, thumbTop, track.right, toInt32(thumbTop + length)};
+    const std::int32_t thumbTop = saturate(track.top + offset);
+    thumbRect = {track.left, thumbTop, track.right, saturate(thumbTop + length)};
 }
 
 void PopupMenu_KGL::scrollTo(std::int32_t y)
@@ -463,12 +436,12 @@ bool PopupMenu_KGL::handleMessage(std::uint32_t message, void* data)
         if (!menu)
             return false;
         if (menu->thumbDragging) {
-            const double areaHeight = heightOf(menu->itemArea);
+            const double visibleHeight = areaHeight(menu->itemArea);
             const double total = std::max(menu->contentHeight(), 1);
-            if (areaHeight > 0) {
+            if (visibleHeight > 0) {
                 const double moved = static_cast<double>(menu->thumbDragStartY) - event->y;
-                const double target = moved / (areaHeight / total) + menu->thumbDragStartScrollY;
-                menu->scrollTo(toInt32(static_cast<std::int64_t>(
+                const double target = moved / (visibleHeight / total) + menu->thumbDragStartScrollY;
+                menu->scrollTo(saturate(static_cast<std::int64_t>(
                     std::clamp(target, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
                                static_cast<double>(std::numeric_limits<std::int32_t>::max())))));
             }
@@ -484,9 +457,9 @@ bool PopupMenu_KGL::handleMessage(std::uint32_t message, void* data)
     }
 
     case EventNumber_UIA::mouseWheel: {
-        const std::int64_t step = (event->modifiers & Modifier_UIA::ctrl) ? widthOf(itemArea) : getRowHeight();
+        const std::int64_t step = (event->modifiers & Modifier_UIA::ctrl) ? areaWidth(itemArea) : getRowHeight();
         const std::int64_t amount = static_cast<std::int64_t>(event->delta) * step / wheelNotch;
-        scrollTo(toInt32(static_cast<std::int64_t>(scrollY) + amount));
+        scrollTo(saturate(static_cast<std::int64_t>(scrollY) + amount));
         invalidate(0);
         return true;
     }
@@ -549,8 +522,8 @@ void PopupMenu_KGL::drawFrame(Picture_UIA& picture) const
 void PopupMenu_KGL::drawScrollBar(Picture_UIA& picture) const
 {
     const Rect& b = scrollBarRect;
-    const std::int32_t w = widthOf(b);
-    const std::int32_t h = heightOf(b);
+    const std::int32_t w = areaWidth(b);
+    const std::int32_t h = areaHeight(b);
     if (w < 3 || h < 3)
         return;
     // A one-pixel outline with cut corners.
@@ -559,18 +532,18 @@ void PopupMenu_KGL::drawScrollBar(Picture_UIA& picture) const
     picture.drawVerticalLine(b.left, b.top + 1, h - 2, style.line);
     picture.drawVerticalLine(b.right - 1, b.top + 1, h - 2, style.line);
     if (!thumbRect.isEmpty())
-        picture.fillRect(thumbRect.left, thumbRect.top, widthOf(thumbRect), heightOf(thumbRect), style.line);
+        picture.fillRect(thumbRect.left, thumbRect.top, areaWidth(thumbRect), areaHeight(thumbRect), style.line);
 }
 
 void PopupMenu_KGL::drawRows(Picture_UIA& picture) const
 {
-    const Rect area = withinClip(picture, itemArea);
+    // The rows draw inside the item area (and the clip already in force).
+    const ClipScope_KGL scope(picture, itemArea);
+    const Rect& area = scope.clip();
     if (area.isEmpty())
         return;
-    const Picture_UIA::ClipState saved = picture.getClipState();
-    picture.setClipRect(area);
     const std::int32_t rowHeight = getRowHeight();
-    const std::int32_t areaWidth = widthOf(itemArea);
+    const std::int32_t rowWidth = areaWidth(itemArea);
     const std::int32_t fontHeight = font ? font->height() : 0;
     if (rowHeight > 0) {
         // Only the rows that meet the item area are looked at.
@@ -583,20 +556,19 @@ void PopupMenu_KGL::drawRows(Picture_UIA& picture) const
             const std::int32_t y = static_cast<std::int32_t>(top);
             const PopupMenuItem& item = *items[static_cast<std::size_t>(i)];
             const bool highlighted = i == highlightIndex;
-            picture.fillRect(itemArea.left, y, areaWidth, rowHeight,
+            picture.fillRect(itemArea.left, y, rowWidth, rowHeight,
                              highlighted ? style.highlight : style.background);
             if (item.isSeparator) {
-                picture.drawHorizontalLine(itemArea.left, y + rowHeight / 2, areaWidth, style.line);
+                picture.drawHorizontalLine(itemArea.left, y + rowHeight / 2, rowWidth, style.line);
             } else if (font) {
                 if (highlighted && style.highlightTextAlt)
-                    font->drawAltText(picture, itemArea.left, y, 0, 0, areaWidth, fontHeight, item.text.c_str(),
+                    font->drawAltText(picture, itemArea.left, y, 0, 0, rowWidth, fontHeight, item.text.c_str(),
                                       false);
                 else
-                    font->drawText(picture, itemArea.left, y, 0, 0, areaWidth, fontHeight, item.text.c_str(), false);
+                    font->drawText(picture, itemArea.left, y, 0, 0, rowWidth, fontHeight, item.text.c_str(), false);
             }
         }
     }
-    picture.setClipState(saved);
 }
 
 // --- stream data ---
