@@ -3,6 +3,7 @@
 #include "Controls/TextEditControl_KGL.h"
 #include "Detail/ClipScope_KGL.h"
 #include "Detail/RectTools_KGL.h"
+#include "Detail/TextPanelLook_KGL.h"
 #include "Events/Events_UIA.h"
 #include "Font_KGL.h"
 #include "Framework/ControlMessages_KGL.h"
@@ -46,23 +47,6 @@ int compareBytes(const std::string& a, const std::string& b)
 {
     const int c = a.compare(b);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
-// Copies what an item read from a stream holds into the item in use (both
-// detached: ids are only stored).
-void copyStyle(TextPanelItem_KGL& to, const TextPanelItem_KGL& from)
-{
-    to.setMode(from.getMode());
-    to.setColour(from.getColour());
-    to.setPictureId(from.getPictureId(), nullptr, false);
-    to.setFontId(from.getFontId(), nullptr, false);
-    to.setHorizontalAlignment(from.getHorizontalAlignment());
-    to.setVerticalAlignment(from.getVerticalAlignment());
-    to.setText(from.getText());
-    to.setMarginLeft(from.getMarginLeft());
-    to.setMarginRight(from.getMarginRight());
-    to.setMarginTop(from.getMarginTop());
-    to.setMarginBottom(from.getMarginBottom());
 }
 
 } // namespace
@@ -1138,8 +1122,8 @@ bool ListControl_KGL::read(Stream_GP& stream)
     // record was whole.
     TextPanelItem_KGL header;
     TextPanelItem_KGL row;
-    copyStyle(header, headerStyle);
-    copyStyle(row, rowStyle);
+    copyTextPanelLook(header, headerStyle, nullptr, nullptr);
+    copyTextPanelLook(row, rowStyle, nullptr, nullptr);
     std::int32_t mode = selectionMode;
     std::int32_t gap = columnGap;
     std::int32_t padding = rowPadding;
@@ -1202,8 +1186,8 @@ bool ListControl_KGL::read(Stream_GP& stream)
 
     // The styles take the ids alone; attached again, they swap what they
     // held for what the record names.
-    copyStyle(headerStyle, header);
-    copyStyle(rowStyle, row);
+    copyTextPanelLook(headerStyle, header, nullptr, nullptr);
+    copyTextPanelLook(rowStyle, row, nullptr, nullptr);
     selectionMode = mode;
     columnGap = gap;
     rowPadding = padding;

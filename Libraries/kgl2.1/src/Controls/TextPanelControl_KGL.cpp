@@ -1,26 +1,9 @@
 #include "Controls/TextPanelControl_KGL.h"
 
+#include "Detail/TextPanelLook_KGL.h"
 #include "Framework/ControlOwner_KGL.h"
 
 namespace {
-
-// Every setting of one text panel item into another; pictures and fonts are
-// replaced through the managers given (null: only the ids).
-void copyLook(TextPanelItem_KGL& to, const TextPanelItem_KGL& from, PictureManager_KGL* pictures,
-              FontManager_KGL* fonts)
-{
-    to.setMode(from.getMode());
-    to.setColour(from.getColour());
-    to.setPictureId(from.getPictureId(), pictures, true);
-    to.setFontId(from.getFontId(), fonts, true);
-    to.setHorizontalAlignment(from.getHorizontalAlignment());
-    to.setVerticalAlignment(from.getVerticalAlignment());
-    to.setText(from.getText());
-    to.setMarginLeft(from.getMarginLeft());
-    to.setMarginRight(from.getMarginRight());
-    to.setMarginTop(from.getMarginTop());
-    to.setMarginBottom(from.getMarginBottom());
-}
 
 // Margins are pixels; a value beyond the i32 range can only come from a
 // caller's error and is kept at the range's end.
@@ -56,14 +39,14 @@ void TextPanelControl_KGL::detachOwner()
 
 bool TextPanelControl_KGL::readTextPanel(Stream_GP& stream, TextPanelItem_KGL& into) const
 {
-    copyLook(into, panel, nullptr, nullptr);
+    copyTextPanelLook(into, panel, nullptr, nullptr);
     return into.read(stream);
 }
 
 void TextPanelControl_KGL::adoptTextPanel(const TextPanelItem_KGL& from)
 {
     ControlOwner_KGL* form = getOwner();
-    copyLook(panel, from, form ? form->getPictureManager() : nullptr, form ? form->getFontManager() : nullptr);
+    copyTextPanelLook(panel, from, form ? form->getPictureManager() : nullptr, form ? form->getFontManager() : nullptr);
 }
 
 void TextPanelControl_KGL::appearanceChanged()
