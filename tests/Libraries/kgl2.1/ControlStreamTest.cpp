@@ -2,6 +2,7 @@
 
 #include "Streams/MemoryStream_GP.h"
 #include "Streams/Storage_GP.h"
+#include "support/ByteWriter.h"
 #include "support/ControlTestDoubles.h"
 
 #include <gtest/gtest.h>
@@ -16,31 +17,11 @@ class PlainControl : public Control_KGL
 {
 };
 
-// Little helpers that lay out records byte by byte, independently of the
-// stream class, in the given byte order.
-struct Bytes
+// Records laid out byte by byte, independently of the stream class, in the
+// given byte order.
+struct Bytes : kgltest::ByteWriter<Bytes>
 {
-    bool bigEndian = false;
-    std::vector<std::uint8_t> data;
-
-    Bytes& u8(std::uint8_t v)
-    {
-        data.push_back(v);
-        return *this;
-    }
-    Bytes& u32(std::uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            data.push_back(static_cast<std::uint8_t>(v >> (bigEndian ? 24 - 8 * i : 8 * i)));
-        return *this;
-    }
-    Bytes& i32(std::int32_t v) { return u32(static_cast<std::uint32_t>(v)); }
-    Bytes& shortString(const std::string& s)
-    {
-        u8(static_cast<std::uint8_t>(s.size()));
-        data.insert(data.end(), s.begin(), s.end());
-        return *this;
-    }
+    explicit Bytes(bool bigEndianOrder = false) { bigEndian = bigEndianOrder; }
 };
 
 std::vector<std::uint8_t> written(Control_KGL& c, std::uint32_t byteOrder)
@@ -69,7 +50,7 @@ bool readFrom(Control_KGL& c, const std::vector<std::uint8_t>& data, std::uint32
 
 Bytes version6(bool bigEndian)
 {
-    Bytes b{bigEndian, {}};
+    Bytes b(bigEndian);
     b.u32(6).i32(-5).i32(7).i32(300).i32(0x01020304).u8(0).u32(0x21).u32(9);
     return b;
 }
@@ -82,9 +63,9 @@ TEST(ControlStream, WritesVersionSixFieldByField)
         c.setTransparent(false);
         c.setSizing(0x21);
         c.setLayer(5);
-        Bytes expected{bigEndian, {}};
+        Bytes expected(bigEndian);
         expected.u32(6).i32(-5).i32(7).i32(300).i32(0x01020304).u8(0).u32(0x21).u32(5);
-        EXPECT_EQ(written(c, bigEndian ? Stream_GP::kBigEndian : Stream_GP::kLittleEndian), expected.data)
+        EXPECT_EQ(written(c, bigEndian ? Stream_GP::kBigEndian : Stream_GP::kLittleEndian), expected.b)
             << bigEndian;
     }
 }
@@ -118,10 +99,10 @@ TEST(ControlStream, LayerFromTheStreamIsNotClampedAndNewerVersionsReadAsSix)
 {
     for (const std::uint32_t version : {6u, 7u, 1000u}) {
         Bytes b = version6(false);
-        b.data[0] = static_cast<std::uint8_t>(version);
-        b.data[1] = static_cast<std::uint8_t>(version >> 8);
+        b.b[0] = static_cast<std::uint8_t>(version);
+        b.b[1] = static_cast<std::uint8_t>(version >> 8);
         PlainControl c;
-        ASSERT_TRUE(readFrom(c, b.data, Stream_GP::kLittleEndian)) << version;
+        ASSERT_TRUE(readFrom(c, b.b, Stream_GP::kLittleEndian)) << version;
         EXPECT_EQ(c.getLayer(), 9u);
         EXPECT_EQ(c.getRect().bottom, 0x01020304);
         EXPECT_TRUE(c.getInvalidParts() != 0) << "the rect goes through setRect";
@@ -154,13 +135,13 @@ TEST(ControlStream, OldVersionsLeaveTheRectAloneAndReadWhatTheyCarry)
         control.setSizing(0x11);
         control.setLayer(5);
         Bytes b;
-        b.u32(c.version).shortString(c.version < 4 ? "C:\\Plugins\\selector.dll" : "Selector");
+        b.u32(c.version).shortStr(c.version < 4 ? "C:\\Plugins\\selector.dll" : "Selector");
         for (std::uint32_t w : c.words)
             b.u32(w);
         b.u32(0xDEADBEEF); // the next record's data must not be touched
         std::int32_t consumed = 0;
-        ASSERT_TRUE(readFrom(control, b.data, Stream_GP::kLittleEndian, &consumed)) << c.version;
-        EXPECT_EQ(consumed, static_cast<std::int32_t>(b.data.size() - 4)) << c.version;
+        ASSERT_TRUE(readFrom(control, b.b, Stream_GP::kLittleEndian, &consumed)) << c.version;
+        EXPECT_EQ(consumed, static_cast<std::int32_t>(b.b.size() - 4)) << c.version;
         EXPECT_EQ(control.isTransparent(), c.transparent) << c.version;
         EXPECT_EQ(control.getSizing(), c.sizing) << c.version;
         EXPECT_EQ(control.getRect().right, 3);
@@ -170,7 +151,7 @@ TEST(ControlStream, OldVersionsLeaveTheRectAloneAndReadWhatTheyCarry)
 
 TEST(ControlStream, BadInputAnswersFalseWithoutCrashing)
 {
-    const std::vector<std::uint8_t> whole = version6(false).data; // 29 bytes
+    const std::vector<std::uint8_t> whole = version6(false).b; // 29 bytes
     struct Case
     {
         const char* what;
@@ -184,10 +165,10 @@ TEST(ControlStream, BadInputAnswersFalseWithoutCrashing)
         {"no transparent byte", {whole.begin(), whole.begin() + 20}},
         {"sizing cut", {whole.begin(), whole.begin() + 23}},
         {"layer cut", {whole.begin(), whole.begin() + 27}},
-        {"old, string past the end", Bytes{}.u32(4).u8(200).u8('x').data},
-        {"old, no words", Bytes{}.u32(5).shortString("Switch").data},
-        {"old, sizing cut", Bytes{}.u32(5).shortString("Switch").u32(0).u32(1).u8(0x22).data},
-        {"old v2, second word cut", Bytes{}.u32(2).shortString("x").u32(0).u8(1).data},
+        {"old, string past the end", Bytes{}.u32(4).u8(200).u8('x').b},
+        {"old, no words", Bytes{}.u32(5).shortStr("Switch").b},
+        {"old, sizing cut", Bytes{}.u32(5).shortStr("Switch").u32(0).u32(1).u8(0x22).b},
+        {"old v2, second word cut", Bytes{}.u32(2).shortStr("x").u32(0).u8(1).b},
     };
     for (const Case& c : cases) {
         PlainControl control;
@@ -213,7 +194,7 @@ TEST(ControlStream, DataReadInTheWrongByteOrderIsNotMistakenForAnOldRecord)
     // A little-endian record read big-endian has version 0x06000000: it is
     // taken as a newer record and read whole, never as an old one that would
     // skip a name.
-    const std::vector<std::uint8_t> data = version6(false).data;
+    const std::vector<std::uint8_t> data = version6(false).b;
     PlainControl c;
     std::int32_t consumed = 0;
     EXPECT_TRUE(readFrom(c, data, Stream_GP::kBigEndian, &consumed));
@@ -233,7 +214,7 @@ TEST(ControlStream, WriteIntoAFullOrClosedStreamAnswersFalse)
     EXPECT_FALSE(c.write(closed));
     EXPECT_FALSE(c.read(closed));
 
-    const std::vector<std::uint8_t> data = version6(false).data;
+    const std::vector<std::uint8_t> data = version6(false).b;
     MemoryStream_GP readOnly;
     ASSERT_TRUE(readOnly.open(Storage_GP::kModeRead, data.data(), static_cast<std::uint32_t>(data.size())));
     EXPECT_FALSE(c.write(readOnly));

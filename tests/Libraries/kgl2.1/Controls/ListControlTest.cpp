@@ -582,16 +582,14 @@ TEST(ListControlStreamTest, RoundTripOlderVersionsAndBadData)
     // Records of the older versions, after the base data.
     const auto base = [] {
         resdoubles::Builder b;
-        b.u32(6).i32(0).i32(0).i32(50).i32(50).u8(1).u32(0).u32(3);
+        b.base({0, 0, 50, 50});
         return b;
     };
     const auto panelItem = [](resdoubles::Builder& b, std::uint32_t fontId) {
-        b.u32(2).u32(1).u32(1).u32(0xFFB0B0B0u).u32(1).u32(0);               // background
-        b.u32(1).u32(1).u32(fontId).u32(1).u32(0).u32(0);                     // text
-        b.i32(1).i32(1).i32(1).i32(1);                                        // margins
+        b.u32(2).panel(1, 0xFFB0B0B0u, 0).text(fontId, 1, 0, "").i32(1).i32(1).i32(1).i32(1);
     };
     const auto textItem = [](resdoubles::Builder& b, std::uint32_t fontId) {
-        b.u32(1).u32(1).u32(fontId).u32(2).u32(1).u32(3).u8('x').u8('y').u8('z');
+        b.text(fontId, 2, 1, "xyz");
     };
     struct Case
     {

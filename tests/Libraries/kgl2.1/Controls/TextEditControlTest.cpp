@@ -678,25 +678,20 @@ TEST(TextEditStreamTest, RoundTripOlderVersionsAndBadData)
         EXPECT_EQ(copy.getRect().right, 80);
     }
     const auto body = [](resdoubles::Builder b) {
-        resdoubles::Builder base;
-        base.u32(6).i32(0).i32(0).i32(50).i32(20).u8(1).u32(0).u32(3);
-        base.b.insert(base.b.end(), b.b.begin(), b.b.end());
-        return base.b;
-    };
-    const auto str = [](resdoubles::Builder& b, const std::string& s) {
-        b.u32(static_cast<std::uint32_t>(s.size()));
-        for (char c : s)
-            b.u8(static_cast<std::uint8_t>(c));
+        resdoubles::Builder record;
+        record.base({0, 0, 50, 20});
+        record.b.insert(record.b.end(), b.b.begin(), b.b.end());
+        return record.b;
     };
     resdoubles::Builder v1, v2, v3, v0, v5, cut, longString;
     v1.u32(1).u32(7);
-    str(v1, "one");
+    v1.str("one");
     v1.u8(5).u8(0);
     v2.u32(2).u32(7).u32(33).u32(0x00123456).u32(34);
-    str(v2, "two");
+    v2.str("two");
     v2.u8(0).u8(1);
     v3.u32(3).u32(0xABCD).u32(7);
-    str(v3, "three");
+    v3.str("three");
     v3.u8(1).u8(1);
     v0.u32(0);
     v5.u32(5);

@@ -18,6 +18,7 @@
 #include "GDI/Picture_UIA.h"
 #include "Streams/MemoryStream_GP.h"
 #include "Streams/Storage_GP.h"
+#include "ByteWriter.h"
 #include "ControlTestDoubles.h"
 #include "ResourceDoubles.h"
 
@@ -304,48 +305,9 @@ inline bool readRecord(Control_KGL& control, const Bytes& data)
 }
 
 // Little-endian record data.
-struct Record
+struct Record : kgltest::ByteWriter<Record>
 {
-    Bytes b;
-    Record& u8(std::uint8_t v)
-    {
-        b.push_back(v);
-        return *this;
-    }
-    Record& u32(std::uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-        return *this;
-    }
-    Record& i32(std::int32_t v) { return u32(static_cast<std::uint32_t>(v)); }
-    Record& f32(float v)
-    {
-        std::uint32_t bits = 0;
-        static_assert(sizeof bits == sizeof v);
-        std::memcpy(&bits, &v, sizeof bits);
-        return u32(bits);
-    }
-    Record& str(const std::string& s)
-    {
-        u32(static_cast<std::uint32_t>(s.size()));
-        b.insert(b.end(), s.begin(), s.end());
-        return *this;
-    }
-    // Version 6 base data.
-    Record& base(const Rect& r, std::uint32_t layer = 3)
-    {
-        return u32(6).i32(r.left).i32(r.top).i32(r.right).i32(r.bottom).u8(1).u32(0).u32(layer);
-    }
-    Record& panel(std::uint32_t mode, std::uint32_t colour, std::uint32_t picture)
-    {
-        return u32(1).u32(mode).u32(colour).u32(1).u32(picture);
-    }
-    Record& text(std::uint32_t font, std::uint32_t alignH, std::uint32_t alignV, const std::string& s)
-    {
-        return u32(1).u32(1).u32(font).u32(alignH).u32(alignV).str(s);
-    }
-    // A version 2 text panel item with margins 1.
+// A version 2 text panel item with margins 1.
     Record& textPanel(std::uint32_t mode, std::uint32_t colour, std::uint32_t picture, const std::string& s)
     {
         u32(2).panel(mode, colour, picture).text(fontId, 0, 0, s);

@@ -3,6 +3,7 @@
 // A control that writes down what reaches it, registered under test type
 // names, and helpers to lay out and read form data.
 
+#include "ByteWriter.h"
 #include "Control_KGL.h"
 #include "Events/Events_UIA.h"
 #include "Form_KGL.h"
@@ -141,44 +142,12 @@ struct ProbeTypes
 
 // Little-endian (or big-endian) layout of form data, independent of the
 // stream class.
-struct Builder
+struct Builder : kgltest::ByteWriter<Builder>
 {
-    bool bigEndian = false;
-    Bytes b;
-
-    Builder& u8(std::uint8_t v)
-    {
-        b.push_back(v);
-        return *this;
-    }
-    Builder& u32(std::uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            b.push_back(static_cast<std::uint8_t>(v >> (bigEndian ? 24 - 8 * i : 8 * i)));
-        return *this;
-    }
-    Builder& i32(std::int32_t v) { return u32(static_cast<std::uint32_t>(v)); }
-    Builder& str(const std::string& s)
-    {
-        u32(static_cast<std::uint32_t>(s.size()));
-        b.insert(b.end(), s.begin(), s.end());
-        return *this;
-    }
-    Builder& shortStr(const std::string& s)
-    {
-        u8(static_cast<std::uint8_t>(s.size()));
-        b.insert(b.end(), s.begin(), s.end());
-        return *this;
-    }
-    // A panel item: mode, colour, picture id.
-    Builder& panel(std::uint32_t mode, std::uint32_t colour, std::uint32_t picture)
-    {
-        return u32(1).u32(mode).u32(colour).u32(1).u32(picture);
-    }
-    // A probe's own data after a version 6 base.
+    // A probe's version 6 base and its own data.
     Builder& probeData(const Rect& r, std::uint32_t layer, std::uint32_t colour)
     {
-        return u32(6).i32(r.left).i32(r.top).i32(r.right).i32(r.bottom).u8(1).u32(0).u32(layer).u32(1).u32(colour);
+        return base(r, layer).u32(1).u32(colour);
     }
     // A version 4 record of a probe.
     Builder& record(std::int32_t id, const std::string& type, const Rect& r, std::uint32_t layer = 3,

@@ -3,6 +3,7 @@
 // In-memory resources for the picture, font and resource managers, and
 // builders for the map, font and TGA data they read.
 
+#include "ByteWriter.h"
 #include "FontManager_KGL.h"
 #include "PictureManager_KGL.h"
 #include "ResourceManager_KGL.h"
@@ -21,21 +22,8 @@ namespace resdoubles
 using Bytes = std::vector<std::uint8_t>;
 
 // Little-endian writer for test data.
-struct Builder
+struct Builder : kgltest::ByteWriter<Builder>
 {
-    Bytes b;
-    Builder& u8(std::uint8_t v)
-    {
-        b.push_back(v);
-        return *this;
-    }
-    Builder& u32(std::uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-        return *this;
-    }
-    Builder& i32(std::int32_t v) { return u32(static_cast<std::uint32_t>(v)); }
 };
 
 struct Props
