@@ -215,13 +215,15 @@ TEST_F(PaneFixture, TrackPressPagesByEightyFivePercentAndRepeatsUntilTheThumbRea
 // tick and the countdown of 5 repeats on every fifth of those: every 30
 // ticks. The tree and the list get the same message every tick from their
 // own timer, the text edit every eleventh from its caret's; neither may
-// speed the repeat up.
+// speed the repeat up, nor may the repeat's ticks make a caret that is being
+// edited blink faster than every eleventh tick.
 TEST(ScrollablePaneInAFormTest, ATrackPressRepeatsEveryThirtyTicksInsideATreeAListAndATextEdit)
 {
     struct Case
     {
         const char* what;
         std::function<ScrollablePaneControl_KGL*()> make;
+        bool edited;
     };
     const Case cases[] = {
         {"tree",
@@ -231,7 +233,8 @@ TEST(ScrollablePaneInAFormTest, ATrackPressRepeatsEveryThirtyTicksInsideATreeALi
              for (int i = 0; i < 300; ++i)
                  tree->addNode(nullptr, "node");
              return tree;
-         }},
+         },
+         false},
         {"list",
          [] {
              auto* list = new ListControl_KGL;
@@ -240,8 +243,9 @@ TEST(ScrollablePaneInAFormTest, ATrackPressRepeatsEveryThirtyTicksInsideATreeALi
              for (int i = 0; i < 300; ++i)
                  list->setCell(list->addRow(), 0, "row", nullptr);
              return list;
-         }},
-        {"text edit",
+         },
+         false},
+        {"text edit, edited while the track repeats",
          [] {
              auto* edit = new TextEditControl_KGL;
              edit->setFontId(ctltest::fontId);
@@ -251,12 +255,19 @@ TEST(ScrollablePaneInAFormTest, ATrackPressRepeatsEveryThirtyTicksInsideATreeALi
                  text += "line\n";
              edit->setTextString(text);
              return edit;
-         }},
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ctltest::Harness h;
         ScrollablePaneControl_KGL* pane = h.add(c.make(), 5, {10, 10, 110, 90});
+        auto* edit = dynamic_cast<TextEditControl_KGL*>(pane);
+        if (c.edited) {
+            ASSERT_TRUE(h.press(20, 20));
+            h.release(20, 20);
+            ASSERT_TRUE(edit && edit->isEditing());
+        }
         ASSERT_TRUE(pane->isVerticalBarShown());
         const Rect track = pane->getVerticalTrack();
         const std::int32_t x = track.left + 4, y = track.bottom - 3;
@@ -264,14 +275,19 @@ TEST(ScrollablePaneInAFormTest, ATrackPressRepeatsEveryThirtyTicksInsideATreeALi
         ASSERT_TRUE(pane->isAutoScrolling());
         std::int32_t last = pane->getScrollY();
         ASSERT_LT(last, 0) << "the press pages at once";
-        std::vector<int> steps;
-        for (int tick = 1; tick <= 65; ++tick) {
+        bool caret = edit && edit->isCaretVisible();
+        std::vector<int> steps, flips;
+        for (int tick = 1; tick <= 66; ++tick) {
             h.tick();
             if (pane->getScrollY() != last)
                 steps.push_back(tick);
             last = pane->getScrollY();
+            if (edit && edit->isCaretVisible() != caret)
+                flips.push_back(tick);
+            caret = edit && edit->isCaretVisible();
         }
         EXPECT_EQ(steps, (std::vector<int>{30, 60}));
+        EXPECT_EQ(flips, c.edited ? (std::vector<int>{11, 22, 33, 44, 55, 66}) : std::vector<int>{});
         h.release(x, y);
         EXPECT_FALSE(pane->isAutoScrolling());
     }

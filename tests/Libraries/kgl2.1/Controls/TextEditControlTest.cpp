@@ -1,7 +1,6 @@
 #include "Controls/TextEditControl_KGL.h"
 
 #include "../support/ControlEvents.h"
-#include "../support/ControlHarness.h"
 #include "../support/ControlTestDoubles.h"
 #include "../support/GlyphFontDoubles.h"
 #include "Events/Events_UIA.h"
@@ -576,38 +575,6 @@ TEST(TextEditFormTest, CaretBlinksEveryElevenTicksOfTheForm)
         form.detachResources();
     }
     resources.close();
-}
-
-// A press on the track while the text is edited: the pane's repeat timer
-// sends its ticks to the same control, and the caret still blinks on its
-// own timer only.
-TEST(TextEditFormTest, TheCaretKeepsItsPaceWhileATrackPressRepeats)
-{
-    ctltest::Harness h;
-    auto* edit = h.add(new TextEditControl_KGL, 5, {10, 10, 110, 90});
-    edit->setFontId(ctltest::fontId);
-    edit->setScrollBarsEnabled(true);
-    std::string text;
-    for (int i = 0; i < 300; ++i)
-        text += "line\n";
-    edit->setTextString(text);
-    ASSERT_TRUE(h.press(20, 20));
-    h.release(20, 20);
-    ASSERT_TRUE(edit->isEditing());
-    const Rect track = edit->getVerticalTrack();
-    ASSERT_TRUE(h.press(track.left + 4, track.bottom - 3));
-    ASSERT_TRUE(edit->isAutoScrolling());
-    ASSERT_TRUE(edit->isEditing());
-    std::vector<int> flips;
-    bool last = edit->isCaretVisible();
-    for (int tick = 1; tick <= 44; ++tick) {
-        h.tick();
-        if (edit->isCaretVisible() != last)
-            flips.push_back(tick);
-        last = edit->isCaretVisible();
-    }
-    EXPECT_EQ(flips, (std::vector<int>{11, 22, 33, 44}));
-    h.release(track.left + 4, track.bottom - 3);
 }
 
 TEST(TextEditHostileTest, HugeTextWithZeroAndControlBytesIsShownEditedAndWrapped)

@@ -19,6 +19,7 @@
 #include "Streams/MemoryStream_GP.h"
 #include "Streams/Storage_GP.h"
 #include "ByteWriter.h"
+#include "ControlEvents.h"
 #include "ControlTestDoubles.h"
 #include "ResourceDoubles.h"
 
@@ -198,13 +199,7 @@ public:
     bool mouse(std::uint32_t message, std::int32_t x, std::int32_t y, std::uint32_t button, std::uint32_t action,
                std::uint32_t modifiers = 0, std::int32_t delta = 0)
     {
-        MouseEvent e;
-        e.x = x;
-        e.y = y;
-        e.button = button;
-        e.action = action;
-        e.modifiers = modifiers;
-        e.delta = delta;
+        MouseEvent e = kgltest::mouseEvent(x, y, button, action, modifiers, delta);
         return send(message, &e);
     }
     bool press(std::int32_t x, std::int32_t y, std::uint32_t button = MouseButton_UIA::left, std::uint32_t mods = 0)
