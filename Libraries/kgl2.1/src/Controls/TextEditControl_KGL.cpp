@@ -566,6 +566,16 @@ void TextEditControl_KGL::startEditing()
     takeKeyboard();
 }
 
+void TextEditControl_KGL::editAllSelected()
+{
+    selectionAnchor = 0;
+    selectionEnd = length();
+    caret = 0;
+    caretAtLineEnd = 0;
+    startEditing();
+    invalidate(0);
+}
+
 void TextEditControl_KGL::commit(std::uint32_t source, void* event)
 {
     tell(textCommitted, source, event, panel.getText().c_str());
@@ -619,12 +629,7 @@ bool TextEditControl_KGL::beginEditAt(const Point& point)
         backup = panel.getText();
         tell(editStarted, 0, nullptr, nullptr);
     }
-    selectionAnchor = 0;
-    selectionEnd = length();
-    caret = 0;
-    caretAtLineEnd = 0;
-    startEditing();
-    invalidate(0);
+    editAllSelected();
     return true;
 }
 
@@ -704,12 +709,7 @@ bool TextEditControl_KGL::handleMouse(std::uint32_t message, MouseEvent& event)
     case MouseAction_UIA::doubleClick:
         if (editState == idle)
             backup = panel.getText();
-        selectionAnchor = 0;
-        selectionEnd = length();
-        caret = 0;
-        caretAtLineEnd = 0;
-        startEditing();
-        invalidate(0);
+        editAllSelected();
         return true;
     default:
         return false;

@@ -187,6 +187,8 @@ private:
     void commit(std::uint32_t source, void* event);
     void cancel();
     void startEditing();
+    // Editing with the whole text selected and the caret at the start.
+    void editAllSelected();
     void refit();
     // A changed look refits the rect and redraws.
     void restyled(bool changed);
