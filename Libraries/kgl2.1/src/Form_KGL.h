@@ -74,7 +74,7 @@ public:
     virtual void setSize(const Point& size);
     // Switching off releases the capture and forgets the hover control.
     virtual void setActive(bool on);
-    virtual void getSize(Point& out) const;
+    void getSize(Point& out) const override;
     // What the container asks for; a derived form may adjust the request.
     virtual void requestSize(const Point& size);
     virtual void getDefaultSize(Point& out) const;
@@ -97,12 +97,12 @@ public:
     virtual bool getUpdateRegion(Region_GP& out);
     // Enables and shows the control, inserts it by its layer, makes this form
     // its owner when attached and invalidates it. Null is ignored.
-    virtual void addControl(Control_KGL* control);
+    void addControl(Control_KGL* control) override;
     void bringControlToFront(Control_KGL* control) override;
     // The lowest control with that id leaves the form (removeControl hands
     // it to the caller, deleteControl deletes it); its area is redrawn.
     virtual Control_KGL* removeControl(std::uint32_t id);
-    virtual void deleteControl(std::uint32_t id);
+    void deleteControl(std::uint32_t id) override;
     virtual void removeAllControls();
     void controlLayerChanged(Control_KGL* control) override;
     void controlEnabledChanged(Control_KGL* control) override;
@@ -123,7 +123,7 @@ public:
     virtual bool write(Stream_GP& stream);
     // To screen or window coordinates through the host; unchanged without one.
     virtual void pointToScreen(Point& p);
-    virtual void pointToWindow(Point& p);
+    void pointToWindow(Point& p) override;
     virtual void rectToScreen(Rect& r);
     // Pop-ups go to the overlay of the form manager of the form's window.
     bool showOverlayControl(Control_KGL* control) override;
@@ -144,7 +144,7 @@ public:
     // --- controls ---
 
     // The highest control with that id, or null.
-    Control_KGL* getControl(std::uint32_t id) const;
+    Control_KGL* getControl(std::uint32_t id) const override;
     void setControlEnabled(std::uint32_t id, bool on);
     // Always redraws the control's area, so that a hidden control vanishes.
     void setControlVisible(std::uint32_t id, bool on);
