@@ -56,9 +56,15 @@ bool InfoNotes::setChunk(Stream_GP& stream)
         return false;
     const std::int64_t left = storage->getBytesLeft();
     if (length > maxNotesBytes) {
-        if (left >= 0 && static_cast<std::int64_t>(length) <= left)
-            storage->seek(static_cast<std::int32_t>(length), Storage_GP::kSeekCurrent);
-        else {
+        if (left >= 0 && static_cast<std::int64_t>(length) <= left) {
+            // Passed over by reading (a seek may not land on the very end).
+            char scratch[4096];
+            for (std::uint32_t rest = length; rest > 0;) {
+                const std::uint32_t n = rest < sizeof scratch ? rest : static_cast<std::uint32_t>(sizeof scratch);
+                stream.readBytes(scratch, n);
+                rest -= n;
+            }
+        } else {
             storage->seek(start, Storage_GP::kSeekStart);
             stream.readString(); // past the end: leaves the error state
         }
