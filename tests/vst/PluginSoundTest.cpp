@@ -77,6 +77,9 @@ TEST(PluginSound, SampleRatesGiveTheSamePitch)
     for (double rate : {44100.0, 48000.0, 96000.0}) {
         auto host = synthHost(rate, 128);
         ASSERT_TRUE(host);
+        // Oscillator 1 alone: the second and the ring modulation silent.
+        host->setParameter(71, 0.0f);
+        host->setParameter(72, 0.0f);
         const int64_t length = static_cast<int64_t>(rate * 0.8);
         const Stereo out = render(*host, length, 128, {note(0, 0x90, 69, 100)});
         const size_t from = static_cast<size_t>(rate * 0.4);
@@ -154,8 +157,9 @@ TEST(PluginSound, TransportQueriesAnsweredWithNothingAtTimesAreHarmless)
     o.timeNullEvery = 2;
     auto host = loadPlugin(o);
     ASSERT_TRUE(host);
-    ASSERT_NE(host->setChunk(chunkWithSynthOnB(0), false), 0);
-    host->setParameter(103, 1.0f); // an LFO locked to the tempo reads the transport
+    // Following the host's tempo, the engine asks for the transport every block.
+    ASSERT_NE(host->setChunk(chunkWithSynthOnB(0, true), false), 0);
+    host->setParameter(103, 1.0f);
     host->setParameter(104, 1.0f);
     const Stereo out = render(*host, 30000, 128, aNote);
     EXPECT_TRUE(allFinite(out.right));

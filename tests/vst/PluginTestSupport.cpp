@@ -1,18 +1,20 @@
 #include "PluginTestSupport.h"
 
 #include "InstrumentState.h"
+#include "Kolm/KolmApp.h"
 #include "Lumivant APP/SibrantApp.h"
 #include "Synth/SibrantSynthesizer.h"
 #include "TestInstance.h"
 
 namespace e2e {
 
-Bytes chunkWithSynthOnB(int vocoderMode)
+Bytes chunkWithSynthOnB(int vocoderMode, bool hostSync)
 {
     testsupport::TestInstance instance;
     EXPECT_TRUE(instance.ok());
     instance.app().setInputBSynth(true);
     instance.app().setVocoderMode(vocoderMode);
+    instance.app().getEngine()->setHostSync(hostSync);
     return instance.getChunk();
 }
 

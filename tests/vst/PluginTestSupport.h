@@ -180,7 +180,7 @@ private:
 // Host chunks made by this process's own copy of the instrument (the same
 // code the library is made of), for states the host's parameters cannot
 // reach: the modes, MIDI maps, the tempo, the editor.
-Bytes chunkWithSynthOnB(int vocoderMode);
+Bytes chunkWithSynthOnB(int vocoderMode, bool hostSync = false);
 Bytes nonDefaultChunk();
 Bytes chunkWithLfoOnSynthVolume();
 
