@@ -68,8 +68,9 @@ TEST(SibrantAppSetUp, BuildsTheEngineUnitsAndSourcesWithTheirNamesAndIds)
         EXPECT_STREQ(s->getName(), expected[i].name) << i;
         EXPECT_EQ(s->sourceId, expected[i].sourceId) << i;
         EXPECT_EQ(s->getRowIndex(), i);
-        if (i >= 6)
+        if (i >= 6) {
             EXPECT_EQ(s->inputIndex, expected[i].inputIndex) << i;
+        }
         EXPECT_EQ(s->owner, &app);
         EXPECT_EQ(s->editor, app.editor);
         EXPECT_NE(s->editor, nullptr);

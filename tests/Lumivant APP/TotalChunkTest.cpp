@@ -199,9 +199,10 @@ TEST(TotalChunk, HostChunkHeadersAreCheckedFirst)
         Messages messages;
         EXPECT_EQ(target.setChunk(c.chunk), 0) << c.what;
         EXPECT_EQ(messages.texts.size(), c.messages) << c.what;
-        if (c.messages)
+        if (c.messages) {
             EXPECT_EQ(messages.texts[0],
                       "This file was saved with a newer version of Sibrant!\nPlease update your software!");
+        }
         EXPECT_EQ(target.getChunk(), before) << c.what;
     }
 

@@ -201,8 +201,9 @@ TEST(SibrantEditorChunk, BadChunksKeepTheEditorsState)
         EXPECT_FALSE(read(target, Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n)))) << n;
         EXPECT_FALSE(target.isCollapsed()) << n;
         EXPECT_EQ(target.getInfoNotes().getNotes(), "old") << n;
-        if (n < curvesEnd)
+        if (n < curvesEnd) {
             EXPECT_TRUE(target.getBreakPointCurves() == BreakPointCurves()) << n;
+        }
         EXPECT_LE(messages.texts.size(), 1u) << n;
     }
 }
