@@ -285,6 +285,8 @@ private:
     // Uses a slot's effect from a non-audio thread for one call.
     class SlotUse;
 
+    template <typename Write>
+    void writeFxText(int32_t slot, int32_t index, char* text, Write write) const;
     void installChurn(int32_t type, EffectSlot& slot);
     // The five maps in their order, each applied as it is read; 0 at the
     // first one that fails.

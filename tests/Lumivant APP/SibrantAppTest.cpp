@@ -2,6 +2,8 @@
 // and wiring, the modes, MIDI learn and the assignment mode.
 #include <gtest/gtest.h>
 
+#include "SignalMeasures.h"
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -26,13 +28,7 @@ using testsupport::TestInstance;
 
 namespace {
 
-double rms(const std::vector<float>& x, size_t from = 0)
-{
-    double sum = 0.0;
-    for (size_t i = from; i < x.size(); ++i)
-        sum += double(x[i]) * x[i];
-    return x.size() > from ? std::sqrt(sum / double(x.size() - from)) : 0.0;
-}
+using testsupport::rms;
 
 } // namespace
 

@@ -2,6 +2,8 @@
 // and what a damaged chunk leaves.
 #include <gtest/gtest.h>
 
+#include "MessageCapture.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -78,14 +80,7 @@ Bytes olderChunk(const Bytes& current, const char* header, int groupBytes)
     return b;
 }
 
-struct Messages
-{
-    std::vector<std::string> texts;
-    Message_GP::ScopedHandler handler{[this](const Message_GP::Box& box) {
-        texts.push_back(box.text);
-        return box.defaultAnswer();
-    }};
-};
+using Messages = testsupport::MessageCapture;
 
 } // namespace
 
