@@ -8,10 +8,13 @@
 #include "Controls/ButtonMenu_KGL.h"
 #include "Controls/LabelControl_KGL.h"
 #include "Controls/LevelMonitorControl_KGL.h"
+#include "Controls/ListControl_KGL.h"
 #include "Controls/ScopeControl_KGL.h"
 #include "Controls/SelectorControl_KGL.h"
 #include "Controls/ShadeAreaControl_KGL.h"
 #include "Controls/SwitchControl_KGL.h"
+#include "Controls/TextEditControl_KGL.h"
+#include "Controls/TreeControl_KGL.h"
 #include "Controls/ValueEditControl_KGL.h"
 #include "InterfaceBase_AB.h"
 #include "Menus/PopupMenu_KGL.h"
@@ -648,9 +651,9 @@ void SibrantApp::registerControlTypes()
     ButtonMenu_KGL::registerType();
     ScopeControl_KGL::registerType();
     LevelMonitorControl_KGL::registerType();
-    // TextEditControl_KGL::registerType();  (with the text edit control)
-    // TreeControl_KGL::registerType();      (with the tree view control)
-    // ListControl_KGL::registerType();      (with the list control)
+    TextEditControl_KGL::registerType();
+    TreeControl_KGL::registerType();
+    ListControl_KGL::registerType();
     ValueEditControl_KGL::registerType();
     // The look of every popup menu.
     PopupMenu_KGL::setDefaultStyle(popupDefaultStyle.fontId, popupDefaultStyle.background,

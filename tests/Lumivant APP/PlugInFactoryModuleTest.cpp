@@ -67,7 +67,7 @@ TEST_F(StartedModule, StartsEveryServiceAndTheFactory)
     EXPECT_STREQ(application->getName(), "Ostrune");
     EXPECT_EQ(LumivantAppModule::get(), &module);
     // The toolkit's control types are registered, and the popup menus' look.
-    EXPECT_GE(ControlRegistry::getEntryCount(), 8u);
+    EXPECT_GE(ControlRegistry::getEntryCount(), 11u);
     const PopupMenu_KGL::Style& style = PopupMenu_KGL::getDefaultStyle();
     EXPECT_EQ(style.fontId, 1u);
     EXPECT_EQ(style.background, 0xFF8EA6B4u);
