@@ -494,6 +494,69 @@ ModulationChurn* LumivantVocoder::getFx(int32_t slot) const
     return slots_[slot].effect.load(std::memory_order_acquire);
 }
 
+void LumivantVocoder::getFxName(int32_t slot, char* text) const
+{
+    if (!text)
+        return;
+    text[0] = 0;
+    if (slot < 0 || slot >= slotCount)
+        return;
+    SlotUse effect(slots_[slot]);
+    if (effect)
+        effect->getName(text);
+}
+
+void LumivantVocoder::getFxParameterName(int32_t slot, int32_t index, char* text) const
+{
+    if (!text)
+        return;
+    text[0] = 0;
+    if (slot < 0 || slot >= slotCount || index < 0 || index >= ModulationChurn::parameterCount)
+        return;
+    SlotUse effect(slots_[slot]);
+    if (effect)
+        effect->getParameterName(0, static_cast<uint16_t>(index), text);
+}
+
+void LumivantVocoder::getFxParameterDisplay(int32_t slot, int32_t index, char* text) const
+{
+    if (!text)
+        return;
+    text[0] = 0;
+    if (slot < 0 || slot >= slotCount || index < 0 || index >= ModulationChurn::parameterCount)
+        return;
+    SlotUse effect(slots_[slot]);
+    if (effect)
+        effect->getParameterDisplay(0, static_cast<uint16_t>(index), text);
+}
+
+float LumivantVocoder::getFxParameter(int32_t slot, int32_t index) const
+{
+    if (slot < 0 || slot >= slotCount || index < 0 || index >= ModulationChurn::parameterCount)
+        return 0.0f;
+    EffectSlot& s = slots_[slot];
+    if (!s.tryEnter())
+        return 0.0f;
+    const ModulationChurn* effect = s.effect.load(std::memory_order_acquire);
+    const float value = effect ? effect->getParameter(0, static_cast<uint16_t>(index)) : 0.0f;
+    s.leave();
+    return value;
+}
+
+bool LumivantVocoder::setFxParameter(int32_t slot, int32_t index, float value)
+{
+    if (slot < 0 || slot >= slotCount || index < 0 || index >= ModulationChurn::parameterCount)
+        return false;
+    EffectSlot& s = slots_[slot];
+    if (!s.tryEnter())
+        return false;
+    ModulationChurn* effect = s.effect.load(std::memory_order_acquire);
+    if (effect)
+        effect->setParameter(0, static_cast<uint16_t>(index), value);
+    s.leave();
+    return effect != nullptr;
+}
+
 void LumivantVocoder::runEffect(EffectSlot& slot, SpectrumBuffer* spectrum, int32_t hop)
 {
     if (!slot.tryEnter())

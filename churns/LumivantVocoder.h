@@ -159,6 +159,17 @@ public:
     // made). A pointer that the GUI thread may keep only until it next
     // replaces the slot's effect.
     ModulationChurn* getFx(int32_t slot) const;
+    // The installed effect of slot 0 or 1 used for one call, safe against a
+    // replacement on another thread. The texts wait out a replacement (not
+    // for the audio thread); the parameter calls never wait: while the slot
+    // is being replaced they do nothing (a set answers false, a get 0).
+    // Texts are at most ModulationChurn::textCapacity bytes; a missing effect
+    // leaves them empty.
+    void getFxName(int32_t slot, char* text) const;
+    void getFxParameterName(int32_t slot, int32_t index, char* text) const;
+    void getFxParameterDisplay(int32_t slot, int32_t index, char* text) const;
+    float getFxParameter(int32_t slot, int32_t index) const;
+    bool setFxParameter(int32_t slot, int32_t index, float value);
     Compressor* getCompressor() const { return compressor_.get(); }
     GainTrim* getGainTrim() const { return gainTrim_.get(); }
 
