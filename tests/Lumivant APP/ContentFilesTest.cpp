@@ -15,11 +15,13 @@
 
 #include "App/AppModule_UIA.h"
 #include "Files/FileName_GP.h"
+#include "../Libraries/uia1.1/support/UiaTestDoubles.h"
 #include "InstrumentState.h"
 #include "InterfaceBase_AB.h"
 #include "Kolm/KolmProductImpl.h"
 #include "Lumivant APP/SibrantApp.h"
 #include "Lumivant APP/SibrantAppFiles.h"
+#include "OpenerOnPath.h"
 #include "Streams/MemoryStream_GP.h"
 #include "Streams/Storage_GP.h"
 #include "Synth/AudioBuffer.h"
@@ -733,4 +735,35 @@ TEST(FileErrors, EachCodeHasItsText)
     Messages messages;
     app.showFileError(FileName_GP(), 1);
     EXPECT_EQ(messages.texts.at(0), "ERROR: Ostrune\n   :\n   file not found");
+}
+
+// The about box's links: the address reaches the browser as one argument,
+// with the secure web scheme in front unless it is complete.
+TEST(Browser, TheAddressReachesTheOpenerWhole)
+{
+    Messages messages;
+    uiatest::TestModule module;
+    testsupport::OpenerOnPath opener(true);
+    // One run after the other: the stand-in numbers its runs itself.
+    openUrlInBrowser("www.example.com/manual?page=2&x=$(id)");
+    const std::string first = opener.waitForRun(0);
+    openUrlInBrowser("http://example.org/ 'quoted' `id`", true);
+    const std::string second = opener.waitForRun(1);
+    EXPECT_EQ(first.substr(0, first.rfind('\n', first.size() - 2) + 1),
+              "1\nhttps://www.example.com/manual?page=2&x=$(id)\n");
+    EXPECT_EQ(second.substr(0, second.rfind('\n', second.size() - 2) + 1),
+              "1\nhttp://example.org/ 'quoted' `id`\n");
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+TEST(Browser, ABrowserThatCannotBeStartedIsReported)
+{
+    Messages messages;
+    openUrlInBrowser("www.example.com"); // no application module at all
+    {
+        uiatest::TestModule module;
+        testsupport::OpenerOnPath nothing(false);
+        openUrlInBrowser("www.example.com");
+    }
+    EXPECT_EQ(messages.texts, std::vector<std::string>(2, "Problems when starting the Internet browser."));
 }
