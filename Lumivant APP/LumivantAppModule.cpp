@@ -2,6 +2,7 @@
 
 #include "Files/VolumeManager_GP.h"
 #include "Init_KGL.h"
+#include "Init_UIA.h"
 #include "Kolm/RfftwFrame.h"
 #include "Lumivant APP/PlugInFactoryModule.h"
 #include "System/Init_GP.h"
@@ -29,9 +30,8 @@ bool LumivantAppModule::startUp()
     if (!VolumeManager_GP::init())
         return false;
     Registry_GP::init(applicationName, applicationId);
-    // The window library starts here (Init_UIA) once its windows exist; it
-    // opens no display, so hosts without one load the library too.
-    if (!Init_KGL())
+    // Neither opens a display: hosts without one load the library too.
+    if (!Init_UIA() || !Init_KGL())
         return false;
     // The menus' option byte (HMenu_UIA::setOption(0)) is set here with the
     // window library's menus.
@@ -55,6 +55,7 @@ void LumivantAppModule::shutDown(bool /*startUpResult*/)
 {
     deleteMainObject();
     Exit_KGL();
+    Exit_UIA();
     Registry_GP::exit();
     VolumeManager_GP::exit();
     Exit_GP();

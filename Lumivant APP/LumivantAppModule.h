@@ -17,11 +17,11 @@ public:
 
 protected:
     // The foundation library, the message-box title, the volume list, the
-    // preferences, the toolkit, then the plug-in factory attached as the
-    // main object. A step that fails ends the start-up with false; the
+    // preferences, the window library and the toolkit, then the plug-in
+    // factory attached as the main object. A step that fails ends the start-up with false; the
     // shutdown undoes whatever stands.
     bool startUp() override;
-    // In reverse order: the factory, the toolkit, the preferences, the
-    // volume list, the foundation library.
+    // In reverse order: the factory, the toolkit, the window library, the
+    // preferences, the volume list, the foundation library.
     void shutDown(bool startUpResult) override;
 };

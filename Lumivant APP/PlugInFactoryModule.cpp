@@ -1,6 +1,7 @@
 #include "Lumivant APP/PlugInFactoryModule.h"
 
 #include "Allocators/TryNew_GP.h"
+#include "Kolm/KolmApp.h"
 #include "Kolm/KolmProductImpl.h"
 #include "Lumivant APP/SibrantApp.h"
 #include "Lumivant APP/SibrantAppFiles.h"
@@ -51,4 +52,24 @@ SibrantVSTPlug* PlugInFactoryModule::createInstance(audioMasterCallback hostCall
         return nullptr;
     }
     return plugIn;
+}
+
+AEffect* PlugInFactoryModule::hostEntry(audioMasterCallback hostCallback)
+{
+    if (!hostCallback)
+        return nullptr;
+    if (hostCallback(nullptr, audioMasterOpcode::version, 0, 0, nullptr, 0.0f) == 0)
+        return nullptr;
+    Application_UIA* application = Application_UIA::getInstance();
+    if (!application)
+        return nullptr; // the start-up failed
+    InstanceRequest request;
+    request.hostCallback = hostCallback;
+    if (!application->send(createInstanceMessage, &request) || !request.plugIn)
+        return nullptr;
+    if (KolmApp::isInstanceCreationFailed()) {
+        delete request.plugIn;
+        return nullptr;
+    }
+    return request.plugIn->getAeffect();
 }

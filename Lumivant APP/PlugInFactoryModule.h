@@ -37,6 +37,13 @@ public:
 
     ResourceManager_KGL& getResources() { return resources; }
 
+    // The library's VST 2 entry: asks the host's version (a host that
+    // answers 0 gets nothing), then asks the process's application for an
+    // instance; once an engine's memory or an editor object could not be
+    // made in this process, every request is refused. The instance's effect
+    // record, or null.
+    static AEffect* hostEntry(audioMasterCallback hostCallback);
+
     // One instance: the plug-in, its container, its root, engine, units and
     // editor object. Null when any of it cannot be made; whatever was made
     // is deleted again then.

@@ -547,12 +547,12 @@ bool SibrantApp::isWaveSynthMode() const
     return synth && synth->isWaveSynth();
 }
 
-SpectrumBuffer* const* SibrantApp::getInputSpectrumDisplay() const
+const DisplaySpectrum* const* SibrantApp::getInputSpectrumDisplay() const
 {
     return vocoder ? vocoder->getInputDisplaySpectra() : nullptr;
 }
 
-SpectrumBuffer* const* SibrantApp::getOutputSpectrumDisplay() const
+const DisplaySpectrum* const* SibrantApp::getOutputSpectrumDisplay() const
 {
     return vocoder ? vocoder->getOutputDisplaySpectra() : nullptr;
 }

@@ -17,6 +17,7 @@
 class AudioBuffer;
 class ControlRateMatrix;
 class ControlRateModule;
+class DisplaySpectrum;
 class FilePopupSelector;
 class FxSlotAutomation;
 class LumivantVocoder;
@@ -120,8 +121,8 @@ public:
     bool isWaveSynthMode() const;
     // The vocoder core's display spectra (input A and B; output), null
     // without a core.
-    SpectrumBuffer* const* getInputSpectrumDisplay() const;
-    SpectrumBuffer* const* getOutputSpectrumDisplay() const;
+    const DisplaySpectrum* const* getInputSpectrumDisplay() const;
+    const DisplaySpectrum* const* getOutputSpectrumDisplay() const;
     void requestSynthFormRefresh();
     // Every key of the synthesizer released (chord selection -1).
     void releaseSynthKeys();

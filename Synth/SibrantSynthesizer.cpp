@@ -654,8 +654,10 @@ void SibrantSynthesizer::setParameter(int index, float value)
 {
     if (index < 0 || index >= parameterCount)
         return;
-    // A NaN (from a damaged chunk) would pass a plain clamp; it becomes 0.
-    value = value >= 0.0f ? std::min(value, 1.0f) : 0.0f;
+    // A NaN (from a damaged chunk) would pass a plain clamp; it becomes 0, as
+    // does -0 (which the semitone rounding gives for small negative values),
+    // so that a stored value reads back the same.
+    value = value > 0.0f ? std::min(value, 1.0f) : 0.0f;
     parameters[index].store(value, std::memory_order_relaxed);
     if (index < firstOwnParameter)
         setKeyboardParameter(index, value);

@@ -10,6 +10,7 @@
 #include "Control Rate Modules/ModulationRow.h"
 #include "Kolm/MemoryPool.h"
 #include "Kolm/SpectrumBuffer.h"
+#include "Streams/MemoryStream_GP.h"
 #include "Streams/Storage_GP.h"
 #include "Streams/Stream_GP.h"
 #include "System/Message_GP.h"
@@ -494,40 +495,36 @@ ModulationChurn* LumivantVocoder::getFx(int32_t slot) const
     return slots_[slot].effect.load(std::memory_order_acquire);
 }
 
-void LumivantVocoder::getFxName(int32_t slot, char* text) const
+// One text of the slot's effect, written by `write` while the slot is held;
+// an empty text for a bad slot or index and while no effect is installed.
+template <typename Write>
+void LumivantVocoder::writeFxText(int32_t slot, int32_t index, char* text, Write write) const
 {
     if (!text)
         return;
     text[0] = 0;
-    if (slot < 0 || slot >= slotCount)
+    if (slot < 0 || slot >= slotCount || index < 0 || index >= ModulationChurn::parameterCount)
         return;
     SlotUse effect(slots_[slot]);
     if (effect)
-        effect->getName(text);
+        write(*effect.get(), static_cast<uint16_t>(index));
+}
+
+void LumivantVocoder::getFxName(int32_t slot, char* text) const
+{
+    writeFxText(slot, 0, text, [text](const ModulationChurn& fx, uint16_t) { fx.getName(text); });
 }
 
 void LumivantVocoder::getFxParameterName(int32_t slot, int32_t index, char* text) const
 {
-    if (!text)
-        return;
-    text[0] = 0;
-    if (slot < 0 || slot >= slotCount || index < 0 || index >= ModulationChurn::parameterCount)
-        return;
-    SlotUse effect(slots_[slot]);
-    if (effect)
-        effect->getParameterName(0, static_cast<uint16_t>(index), text);
+    writeFxText(slot, index, text,
+                [text](const ModulationChurn& fx, uint16_t k) { fx.getParameterName(0, k, text); });
 }
 
 void LumivantVocoder::getFxParameterDisplay(int32_t slot, int32_t index, char* text) const
 {
-    if (!text)
-        return;
-    text[0] = 0;
-    if (slot < 0 || slot >= slotCount || index < 0 || index >= ModulationChurn::parameterCount)
-        return;
-    SlotUse effect(slots_[slot]);
-    if (effect)
-        effect->getParameterDisplay(0, static_cast<uint16_t>(index), text);
+    writeFxText(slot, index, text,
+                [text](const ModulationChurn& fx, uint16_t k) { fx.getParameterDisplay(0, k, text); });
 }
 
 float LumivantVocoder::getFxParameter(int32_t slot, int32_t index) const
@@ -987,6 +984,23 @@ int LumivantVocoder::getMidiChunk(Stream_GP& stream)
 }
 
 int LumivantVocoder::setMidiChunk(Stream_GP& stream)
+{
+    // Every map takes what it reads at once, so a chunk that fails half way
+    // would leave the first maps changed: keep them all as they were and put
+    // them back then. (Without memory for the copy the read goes on unguarded.)
+    MemoryStream_GP saved;
+    const bool guarded = saved.create(Storage_GP::kModeReadWrite, 0, 1024);
+    if (guarded)
+        getMidiChunk(saved);
+    const int size = readMidiChunks(stream);
+    if (size == 0 && guarded && !saved.hasFailed()) {
+        saved.getMemoryStorage().seek(0, Storage_GP::kSeekStart);
+        readMidiChunks(saved);
+    }
+    return size;
+}
+
+int LumivantVocoder::readMidiChunks(Stream_GP& stream)
 {
     if (MidiReceiver::setMidiChunk(stream) == 0)
         return 0;

@@ -7,7 +7,7 @@ function(ostrune_library name dir)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/${dir}/*.cpp" "${CMAKE_SOURCE_DIR}/${dir}/*.c")
   # The library entry belongs to ostrune.so alone (see ostrune_plugin).
-  list(FILTER srcs EXCLUDE REGEX "/LibraryEntry\\.cpp$")
+  list(FILTER srcs EXCLUDE REGEX "/LibraryEntry_POSIX\\.cpp$")
   if(NOT srcs)
     return()
   endif()

@@ -2,6 +2,8 @@
 // and wiring, the modes, MIDI learn and the assignment mode.
 #include <gtest/gtest.h>
 
+#include "SignalMeasures.h"
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -26,13 +28,7 @@ using testsupport::TestInstance;
 
 namespace {
 
-double rms(const std::vector<float>& x, size_t from = 0)
-{
-    double sum = 0.0;
-    for (size_t i = from; i < x.size(); ++i)
-        sum += double(x[i]) * x[i];
-    return x.size() > from ? std::sqrt(sum / double(x.size() - from)) : 0.0;
-}
+using testsupport::rms;
 
 } // namespace
 
@@ -68,8 +64,9 @@ TEST(SibrantAppSetUp, BuildsTheEngineUnitsAndSourcesWithTheirNamesAndIds)
         EXPECT_STREQ(s->getName(), expected[i].name) << i;
         EXPECT_EQ(s->sourceId, expected[i].sourceId) << i;
         EXPECT_EQ(s->getRowIndex(), i);
-        if (i >= 6)
+        if (i >= 6) {
             EXPECT_EQ(s->inputIndex, expected[i].inputIndex) << i;
+        }
         EXPECT_EQ(s->owner, &app);
         EXPECT_EQ(s->editor, app.editor);
         EXPECT_NE(s->editor, nullptr);

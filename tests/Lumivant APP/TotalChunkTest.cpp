@@ -2,6 +2,10 @@
 // older and unknown headers, the isolate switches and damaged records.
 #include <gtest/gtest.h>
 
+#include "SignalMeasures.h"
+
+#include "MessageCapture.h"
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -28,15 +32,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-// Collects the texts of the message boxes shown meanwhile.
-struct Messages
-{
-    std::vector<std::string> texts;
-    Message_GP::ScopedHandler handler{[this](const Message_GP::Box& box) {
-        texts.push_back(box.text);
-        return box.defaultAnswer();
-    }};
-};
+using Messages = testsupport::MessageCapture;
 
 // Offsets in a host chunk with an empty preset name: the byte-order byte,
 // 'BwOs', the version, the tag, then the header's length byte.
@@ -55,13 +51,7 @@ Bytes withHeader(Bytes chunk, const char* header, bool keepName)
     return chunk;
 }
 
-double rms(const std::vector<float>& x, size_t from = 0)
-{
-    double sum = 0.0;
-    for (size_t i = from; i < x.size(); ++i)
-        sum += double(x[i]) * x[i];
-    return x.size() > from ? std::sqrt(sum / double(x.size() - from)) : 0.0;
-}
+using testsupport::rms;
 
 } // namespace
 
@@ -199,9 +189,10 @@ TEST(TotalChunk, HostChunkHeadersAreCheckedFirst)
         Messages messages;
         EXPECT_EQ(target.setChunk(c.chunk), 0) << c.what;
         EXPECT_EQ(messages.texts.size(), c.messages) << c.what;
-        if (c.messages)
+        if (c.messages) {
             EXPECT_EQ(messages.texts[0],
                       "This file was saved with a newer version of Sibrant!\nPlease update your software!");
+        }
         EXPECT_EQ(target.getChunk(), before) << c.what;
     }
 

@@ -159,7 +159,7 @@ TEST(PluginLibrary, EveryParameterByNameValueAndText)
         else if (effectSwitch)
             EXPECT_EQ(after, v > 0.5f ? 1.0f : 0.0f) << i;
         else if (i == 62 || i == 68 || i == 99) // the oscillators' and the sample's semitone steps
-            EXPECT_FLOAT_EQ(after, std::trunc(v * 48.0f) / 48.0f) << "row " << i;
+            EXPECT_FLOAT_EQ(after, std::round(v * 48.0f) / 48.0f) << "row " << i;
         else
             EXPECT_EQ(after, v) << "row " << i;
         EXPECT_EQ(other->getParameter(i), before) << "an instance of its own: " << i;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "SignalMeasures.h"
 #include "VstHost.h"
 
 namespace e2e {
@@ -95,14 +96,7 @@ inline VstHost::MidiEvent note(int64_t frame, int status, int key, int velocity)
     return m;
 }
 
-inline double rms(const std::vector<float>& x, size_t from = 0, size_t to = SIZE_MAX)
-{
-    to = std::min(to, x.size());
-    double sum = 0.0;
-    for (size_t i = from; i < to; ++i)
-        sum += double(x[i]) * x[i];
-    return to > from ? std::sqrt(sum / double(to - from)) : 0.0;
-}
+using testsupport::rms;
 
 inline bool allFinite(const std::vector<float>& x)
 {

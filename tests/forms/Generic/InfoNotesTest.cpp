@@ -1,6 +1,8 @@
 // The info panel's notes as the editor chunk stores them.
 #include <gtest/gtest.h>
 
+#include "MessageCapture.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -45,14 +47,7 @@ Bytes chunkWithLength(uint32_t length, size_t textBytes)
     return b;
 }
 
-struct Messages
-{
-    std::vector<std::string> texts;
-    Message_GP::ScopedHandler handler{[this](const Message_GP::Box& box) {
-        texts.push_back(box.text);
-        return box.defaultAnswer();
-    }};
-};
+using Messages = testsupport::MessageCapture;
 
 } // namespace
 

@@ -2,6 +2,8 @@
 // and what a damaged chunk leaves.
 #include <gtest/gtest.h>
 
+#include "MessageCapture.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -78,14 +80,7 @@ Bytes olderChunk(const Bytes& current, const char* header, int groupBytes)
     return b;
 }
 
-struct Messages
-{
-    std::vector<std::string> texts;
-    Message_GP::ScopedHandler handler{[this](const Message_GP::Box& box) {
-        texts.push_back(box.text);
-        return box.defaultAnswer();
-    }};
-};
+using Messages = testsupport::MessageCapture;
 
 } // namespace
 
@@ -201,8 +196,9 @@ TEST(SibrantEditorChunk, BadChunksKeepTheEditorsState)
         EXPECT_FALSE(read(target, Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n)))) << n;
         EXPECT_FALSE(target.isCollapsed()) << n;
         EXPECT_EQ(target.getInfoNotes().getNotes(), "old") << n;
-        if (n < curvesEnd)
+        if (n < curvesEnd) {
             EXPECT_TRUE(target.getBreakPointCurves() == BreakPointCurves()) << n;
+        }
         EXPECT_LE(messages.texts.size(), 1u) << n;
     }
 }

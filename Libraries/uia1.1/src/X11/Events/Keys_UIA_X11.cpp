@@ -122,6 +122,22 @@ std::uint32_t Keys_UIA_X11::virtualKeyFromKeySym(std::uint32_t keySym, bool* ext
     return v;
 }
 
+namespace {
+
+bool isKeypadSym(std::uint32_t keySym)
+{
+    return keySym >= XK_KP_Space && keySym <= XK_KP_Equal;
+}
+
+} // namespace
+
+std::uint32_t Keys_UIA_X11::chooseKeySym(std::uint32_t firstSym, std::uint32_t lookedUpSym)
+{
+    if (isKeypadSym(firstSym) && isKeypadSym(lookedUpSym))
+        return lookedUpSym;
+    return firstSym;
+}
+
 std::uint32_t Keys_UIA_X11::scanCodeFromKeycode(std::uint32_t keycode)
 {
     if (keycode <= evdevKeycodeOffset)

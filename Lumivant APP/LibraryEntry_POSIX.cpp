@@ -9,11 +9,8 @@
 
 #include "AEffect.h"
 #include "App/AppModuleStartup_UIA.h"
-#include "App/Application_UIA.h"
-#include "Kolm/KolmApp.h"
 #include "Lumivant APP/LumivantAppModule.h"
 #include "Lumivant APP/PlugInFactoryModule.h"
-#include "vst/SibrantVSTPlug.h"
 
 namespace {
 
@@ -62,33 +59,10 @@ struct LibraryAttachment
 
 LibraryAttachment attachment;
 
-AEffect* createEffect(audioMasterCallback audioMaster)
-{
-    if (!audioMaster)
-        return nullptr;
-    // A host that does not speak VST 2 answers 0.
-    if (audioMaster(nullptr, audioMasterOpcode::version, 0, 0, nullptr, 0.0f) == 0)
-        return nullptr;
-    Application_UIA* application = Application_UIA::getInstance();
-    if (!application)
-        return nullptr; // the start-up failed
-    PlugInFactoryModule::InstanceRequest request;
-    request.hostCallback = audioMaster;
-    if (!application->send(PlugInFactoryModule::createInstanceMessage, &request) || !request.plugIn)
-        return nullptr;
-    // Once an engine's memory or an editor object could not be made, this
-    // process makes no more instances.
-    if (KolmApp::isInstanceCreationFailed()) {
-        delete request.plugIn;
-        return nullptr;
-    }
-    return request.plugIn->getAeffect();
-}
-
 AEffect* guardedEntry(audioMasterCallback audioMaster)
 {
     try {
-        return createEffect(audioMaster);
+        return PlugInFactoryModule::hostEntry(audioMaster);
     } catch (...) {
         // Nothing crosses into the host.
         return nullptr;
