@@ -21,6 +21,7 @@
 #include "Kolm/KolmProductImpl.h"
 #include "Lumivant APP/SibrantApp.h"
 #include "Lumivant APP/SibrantAppFiles.h"
+#include "MessageCapture.h"
 #include "OpenerOnPath.h"
 #include "Streams/MemoryStream_GP.h"
 #include "Streams/Storage_GP.h"
@@ -42,15 +43,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-// The texts of the message boxes shown meanwhile.
-struct Messages
-{
-    std::vector<std::string> texts;
-    Message_GP::ScopedHandler handler{[this](const Message_GP::Box& box) {
-        texts.push_back(box.text);
-        return box.defaultAnswer();
-    }};
-};
+using Messages = testsupport::MessageCapture;
 
 Bytes readFile(const std::string& path)
 {
