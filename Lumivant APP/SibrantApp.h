@@ -19,6 +19,7 @@ class ControlRateMatrix;
 class ControlRateModule;
 class DisplaySpectrum;
 class FilePopupSelector;
+class FileStorage_GP;
 class FxSlotAutomation;
 class LumivantVocoder;
 class MidiReceiver;
@@ -386,6 +387,11 @@ private:
     template <typename Writer>
     bool saveContentFile(FileName_GP* file, const FileName_GP& startFolder, const FileTypeGroupHandle_GP& group,
                          const FileTypeHandle_GP& type, FileName_GP* savedAs, Writer write);
+    // The loaders' first steps: the name taken (or chosen in an open dialog
+    // for the group) and the file opened for reading, with "The file %s
+    // could not be found." when it cannot be; the name in *opened.
+    bool openContentFile(FileName_GP* file, const FileTypeGroupHandle_GP& group, FileStorage_GP& storage,
+                         FileName_GP* opened);
     // store*ByName: the name checked and put into the folder; false for a
     // name that is not a plain file name inside it.
     static bool fileInFolder(const FileName_GP& folder, const char* name, const FileTypeHandle_GP& type,

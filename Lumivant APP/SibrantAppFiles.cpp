@@ -995,20 +995,6 @@ bool isPlainFileName(const char* name)
     return true;
 }
 
-// The loaders' opening step: the name taken or chosen, the file opened.
-// False (with the not-found message when a named file could not be
-// opened) when there is nothing to read.
-bool openForReading(FileStorage_GP& storage, const FileName_GP& file)
-{
-    if (file.getKind() == FileName_GP::kKindNone)
-        return false;
-    if (!storage.open(file, Storage_GP::kModeRead)) {
-        showNotFound(file);
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 template <typename Writer>
@@ -1074,14 +1060,28 @@ bool SibrantApp::saveMorphFile(FileName_GP* file)
     });
 }
 
-bool SibrantApp::loadPresetFile(FileName_GP* file)
+bool SibrantApp::openContentFile(FileName_GP* file, const FileTypeGroupHandle_GP& group, FileStorage_GP& storage,
+                                 FileName_GP* opened)
 {
     FileName_GP chosen;
-    if (!file && !chooseFileToOpen(&chosen, presetFileGroup))
+    if (!file && !chooseFileToOpen(&chosen, group))
         return false;
     const FileName_GP& name = file ? *file : chosen;
+    if (name.getKind() == FileName_GP::kKindNone)
+        return false;
+    if (!storage.open(name, Storage_GP::kModeRead)) {
+        showNotFound(name);
+        return false;
+    }
+    *opened = name;
+    return true;
+}
+
+bool SibrantApp::loadPresetFile(FileName_GP* file)
+{
     FileStorage_GP storage;
-    if (!openForReading(storage, name))
+    FileName_GP name;
+    if (!openContentFile(file, presetFileGroup, storage, &name))
         return false;
     Stream_GP stream(&storage);
     // A record refused on the way has shown its own message; the file is
@@ -1094,12 +1094,9 @@ bool SibrantApp::loadPresetFile(FileName_GP* file)
 
 bool SibrantApp::loadSnapshotFile(FileName_GP* file)
 {
-    FileName_GP chosen;
-    if (!file && !chooseFileToOpen(&chosen, snapshotFileGroup))
-        return false;
-    const FileName_GP& name = file ? *file : chosen;
     FileStorage_GP storage;
-    if (!synth || !openForReading(storage, name))
+    FileName_GP name;
+    if (!synth || !openContentFile(file, snapshotFileGroup, storage, &name))
         return false;
     Stream_GP stream(&storage);
     if (!checkByteOrderTag(stream))
@@ -1115,12 +1112,9 @@ bool SibrantApp::loadSnapshotFile(FileName_GP* file)
 
 bool SibrantApp::loadMorphFile(FileName_GP* file)
 {
-    FileName_GP chosen;
-    if (!file && !chooseFileToOpen(&chosen, morphFileGroup))
-        return false;
-    const FileName_GP& name = file ? *file : chosen;
     FileStorage_GP storage;
-    if (!synth || !openForReading(storage, name))
+    FileName_GP name;
+    if (!synth || !openContentFile(file, morphFileGroup, storage, &name))
         return false;
     Stream_GP stream(&storage);
     if (!checkByteOrderTag(stream))
