@@ -5,6 +5,9 @@
 #include "Framework/ControlListener.h"
 #include "Framework/ControlMessages_KGL.h"
 #include "Framework/ControlOwner_KGL.h"
+#include "Framework/TextPanelItem_KGL.h"
+#include "FontManager_KGL.h"
+#include "PictureManager_KGL.h"
 #include "GDI/Picture_UIA.h"
 #include "Streams/Storage_GP.h"
 #include "Streams/Stream_GP.h"
@@ -28,6 +31,14 @@ std::int32_t addSaturated(std::int32_t value, std::int32_t delta)
                                                               std::numeric_limits<std::int32_t>::max()));
 }
 
+std::int32_t extent(std::int32_t low, std::int32_t high)
+{
+    if (high <= low)
+        return 0;
+    const std::int64_t size = static_cast<std::int64_t>(high) - low;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(size, std::numeric_limits<std::int32_t>::max()));
+}
+
 // Old records carry the name they were made by as a short string; only its
 // bytes are skipped, nothing is allocated for it.
 void skipShortString(Stream_GP& stream)
@@ -36,6 +47,18 @@ void skipShortString(Stream_GP& stream)
     const std::uint32_t length = stream.readUInt8();
     if (length > 0)
         stream.readBytes(skipped, length);
+}
+
+// Pictures and fonts of embedded items come from the owner's managers; a
+// control without an owner has none and only keeps the ids.
+PictureManager_KGL* picturesOf(const ControlOwner_KGL* owner)
+{
+    return owner ? owner->getPictureManager() : nullptr;
+}
+
+FontManager_KGL* fontsOf(const ControlOwner_KGL* owner)
+{
+    return owner ? owner->getFontManager() : nullptr;
 }
 
 } // namespace
@@ -107,6 +130,16 @@ void Control_KGL::setRect(const Rect& r)
     rect = r;
     Region_GP::subtract(uncovered, uncovered, newArea);
     owner->invalidateRegion(uncovered);
+}
+
+std::int32_t Control_KGL::getWidth() const
+{
+    return extent(rect.left, rect.right);
+}
+
+std::int32_t Control_KGL::getHeight() const
+{
+    return extent(rect.top, rect.bottom);
 }
 
 bool Control_KGL::isTransparent() const
@@ -341,6 +374,66 @@ void Control_KGL::releaseKeyboard()
 {
     if (owner)
         owner->requestKeyboard(this, false);
+}
+
+bool Control_KGL::attachPictureRef(PictureRef& ref)
+{
+    return owner && ref.attach(picturesOf(owner), true);
+}
+
+void Control_KGL::detachPictureRef(PictureRef& ref)
+{
+    ref.release(picturesOf(owner));
+}
+
+bool Control_KGL::setPictureRefId(PictureRef& ref, std::uint32_t pictureId)
+{
+    return ref.setId(pictureId, picturesOf(owner), true);
+}
+
+bool Control_KGL::attachFontRef(FontRef& ref)
+{
+    return owner && ref.attach(fontsOf(owner), true);
+}
+
+void Control_KGL::detachFontRef(FontRef& ref)
+{
+    ref.release(fontsOf(owner));
+}
+
+bool Control_KGL::setFontRefId(FontRef& ref, std::uint32_t fontId)
+{
+    return ref.setId(fontId, fontsOf(owner), true);
+}
+
+bool Control_KGL::attachPanelItem(PanelItem_KGL& item)
+{
+    return owner && item.attach(picturesOf(owner), true);
+}
+
+void Control_KGL::detachPanelItem(PanelItem_KGL& item)
+{
+    item.release(picturesOf(owner));
+}
+
+bool Control_KGL::attachTextItem(TextItem_KGL& item)
+{
+    return owner && item.attach(fontsOf(owner), true);
+}
+
+void Control_KGL::detachTextItem(TextItem_KGL& item)
+{
+    item.release(fontsOf(owner));
+}
+
+bool Control_KGL::attachTextPanelItem(TextPanelItem_KGL& item)
+{
+    return owner && item.attach(picturesOf(owner), fontsOf(owner), true);
+}
+
+void Control_KGL::detachTextPanelItem(TextPanelItem_KGL& item)
+{
+    item.release(picturesOf(owner), fontsOf(owner));
 }
 
 // --- stream data ---

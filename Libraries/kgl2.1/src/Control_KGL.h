@@ -2,6 +2,7 @@
 
 #include "Events/EventTarget_UIA.h"
 #include "Events/Geometry_UIA.h"
+#include "Framework/ResourceRef.h"
 
 #include <cstdint>
 #include <string>
@@ -9,7 +10,10 @@
 
 class ControlListener;
 class ControlOwner_KGL;
+class PanelItem_KGL;
 class Picture_UIA;
+class TextItem_KGL;
+class TextPanelItem_KGL;
 class Region_GP;
 class Stream_GP;
 
@@ -115,6 +119,23 @@ public:
     void takeKeyboard();
     void releaseKeyboard();
 
+    // Embedded pictures, fonts and items: attach loads them from the owner
+    // form's managers, detach hands them back. Setting an id replaces the
+    // reference through the same managers; without an owner only the id is
+    // stored and the object is loaded at the next attachment.
+    bool attachPictureRef(PictureRef& ref);
+    void detachPictureRef(PictureRef& ref);
+    bool setPictureRefId(PictureRef& ref, std::uint32_t pictureId);
+    bool attachFontRef(FontRef& ref);
+    void detachFontRef(FontRef& ref);
+    bool setFontRefId(FontRef& ref, std::uint32_t fontId);
+    bool attachPanelItem(PanelItem_KGL& item);
+    void detachPanelItem(PanelItem_KGL& item);
+    bool attachTextItem(TextItem_KGL& item);
+    void detachTextItem(TextItem_KGL& item);
+    bool attachTextPanelItem(TextPanelItem_KGL& item);
+    void detachTextPanelItem(TextPanelItem_KGL& item);
+
     // --- plain access ---
 
     const std::string& getTypeName() const { return typeName; }
@@ -122,6 +143,10 @@ public:
     const std::string& getAlias() const { return alias; }
     void setAlias(const std::string& name) { alias = name; }
     const Rect& getRect() const { return rect; }
+    // The rect's width and height, 0 when it is empty; a rect read from a
+    // damaged form can span more than an i32 holds, so they saturate.
+    std::int32_t getWidth() const;
+    std::int32_t getHeight() const;
     std::uint32_t getId() const { return id; }
     std::uint32_t getLayer() const { return layer; }
     void setTransparent(bool on) { transparent = on ? 1 : 0; }

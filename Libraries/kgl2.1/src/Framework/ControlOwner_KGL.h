@@ -3,8 +3,11 @@
 #include <cstdint>
 
 class Control_KGL;
+class FontManager_KGL;
 class Picture_UIA;
+class PictureManager_KGL;
 class Region_GP;
+struct Point;
 
 // The side of a form that its controls talk to. A control keeps no pointer
 // into the window system: focus, capture, cursor, keyboard, timers, pictures
@@ -51,4 +54,20 @@ public:
     // (null when there is no such picture), releasePicture drops one.
     virtual Picture_UIA* getPicture(std::uint32_t id) = 0;
     virtual void releasePicture(std::uint32_t id) = 0;
+
+    // The managers embedded pictures, fonts and items are loaded from; null
+    // while the owner has no resources.
+    virtual PictureManager_KGL* getPictureManager() const { return nullptr; }
+    virtual FontManager_KGL* getFontManager() const { return nullptr; }
+
+    // The form's size in pixels; the default answers 0 x 0.
+    virtual void getSize(Point& out) const;
+    // A point of the form into the coordinates of its window (the forms'
+    // common space, where the overlay lies); the default leaves it.
+    virtual void pointToWindow(Point& point);
+    // Pop-ups: shows the control on the overlay of the window's form manager,
+    // above every form (the overlay becomes its owner), or takes down what
+    // the overlay shows. The defaults answer false: there is no overlay.
+    virtual bool showOverlayControl(Control_KGL* control);
+    virtual bool hideOverlay();
 };
