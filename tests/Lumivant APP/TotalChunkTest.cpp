@@ -7,6 +7,7 @@
 #include "MessageCapture.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -42,7 +43,7 @@ constexpr size_t nameAt = headerAt + 1 + 13;
 Bytes withHeader(Bytes chunk, const char* header, bool keepName)
 {
     EXPECT_EQ(chunk[headerAt], 13);
-    std::memcpy(&chunk[headerAt + 1], header, 13);
+    std::copy_n(header, 13, chunk.begin() + static_cast<std::ptrdiff_t>(headerAt + 1));
     if (!keepName) {
         const size_t nameLength = chunk[nameAt];
         chunk.erase(chunk.begin() + static_cast<std::ptrdiff_t>(nameAt),

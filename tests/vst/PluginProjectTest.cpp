@@ -2,6 +2,7 @@
 // a fresh instance, and what damaged or foreign chunks do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ constexpr size_t nameAt = headerAt + 1 + 13;
 
 Bytes withHeader(Bytes chunk, const char* header, bool keepName)
 {
-    std::memcpy(&chunk[headerAt + 1], header, 13);
+    std::copy_n(header, 13, chunk.begin() + static_cast<std::ptrdiff_t>(headerAt + 1));
     if (!keepName)
         chunk.erase(chunk.begin() + static_cast<std::ptrdiff_t>(nameAt),
                     chunk.begin() + static_cast<std::ptrdiff_t>(nameAt + 1 + chunk[nameAt]));

@@ -37,10 +37,8 @@ bool read(InfoNotes& notes, const Bytes& bytes, bool* streamFailed = nullptr)
 
 Bytes chunkWithLength(uint32_t length, size_t textBytes)
 {
-    Bytes b;
-    b.push_back(19);
-    const char* header = "kelvastrin info v01";
-    b.insert(b.end(), header, header + 19);
+    const std::string header = std::string(1, '\x13') + "kelvastrin info v01";
+    Bytes b(header.begin(), header.end());
     for (int i = 0; i < 4; ++i)
         b.push_back(static_cast<unsigned char>(length >> (8 * i)));
     b.insert(b.end(), textBytes, 'x');

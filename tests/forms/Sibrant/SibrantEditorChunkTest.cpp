@@ -4,6 +4,7 @@
 
 #include "MessageCapture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -75,7 +76,7 @@ void setSomeState(SibrantEditor& e)
 Bytes olderChunk(const Bytes& current, const char* header, int groupBytes)
 {
     Bytes b = current;
-    std::memcpy(&b[1], header, 18);
+    std::copy_n(header, 18, b.begin() + 1);
     b.erase(b.begin() + 1 + 18 + 1 + groupBytes, b.begin() + 1 + 18 + 1 + 4);
     return b;
 }
