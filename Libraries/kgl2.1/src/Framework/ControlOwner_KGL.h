@@ -70,4 +70,11 @@ public:
     // the overlay shows. The defaults answer false: there is no overlay.
     virtual bool showOverlayControl(Control_KGL* control);
     virtual bool hideOverlay();
+
+    // Controls that make helpers at run time (the list's in-place editor)
+    // add them to the form, which owns them from then on, find them by id
+    // and delete them again.
+    virtual void addControl(Control_KGL* control) = 0;
+    virtual Control_KGL* getControl(std::uint32_t id) const = 0;
+    virtual void deleteControl(std::uint32_t id) = 0;
 };
