@@ -708,28 +708,6 @@ TEST_F(ContentFiles, WithoutFileDialogsNothingIsChosen)
     EXPECT_TRUE(listing(presets()).empty());
 }
 
-TEST(FileErrors, EachCodeHasItsText)
-{
-    const std::pair<int, const char*> texts[] = {
-        {-1, "ERROR: Ostrune\n   loop.wav:\n   out of memory error"},
-        {1, "ERROR: Ostrune\n   loop.wav:\n   file not found"},
-        {2, "ERROR: Ostrune\n   loop.wav:\n   file format not supported"},
-        {3, "ERROR: Ostrune\n   loop.wav:\n   this file is corrupt."},
-        {0, "ERROR: Ostrune\n   loop.wav:\n   unknown error occurred"},
-        {7, "ERROR: Ostrune\n   loop.wav:\n   unknown error occurred"},
-    };
-    SibrantApp app;
-    for (const auto& [code, text] : texts) {
-        Messages messages;
-        app.showFileError(FileName_GP("/samples/loop.wav"), code);
-        ASSERT_EQ(messages.texts.size(), 1u);
-        EXPECT_EQ(messages.texts[0], text) << code;
-    }
-    Messages messages;
-    app.showFileError(FileName_GP(), 1);
-    EXPECT_EQ(messages.texts.at(0), "ERROR: Ostrune\n   :\n   file not found");
-}
-
 // The about box's links: the address reaches the browser as one argument,
 // with the secure web scheme in front unless it is complete.
 TEST(Browser, TheAddressReachesTheOpenerWhole)

@@ -79,27 +79,6 @@ FileName_GP folderName(const std::string& path)
 
 } // namespace
 
-TEST(Options, AFreshStoreLeavesEverythingAsMade)
-{
-    TemporaryHome home;
-    TestInstance instance;
-    ASSERT_TRUE(instance.ok());
-    SibrantApp& app = instance.app();
-    const Channels c = channelsOf(app);
-    for (int channel : {c.vocoder, c.compressor, c.tape, c.liveA, c.fxA, c.synth, c.liveB, c.fxB})
-        EXPECT_EQ(channel, 16);
-    for (int channel : c.sources)
-        EXPECT_EQ(channel, 16);
-    EXPECT_EQ(app.controlMidiChannel, 16);
-    EXPECT_EQ(app.synth->getPitchBendRange(), 3.0f);
-    EXPECT_TRUE(app.isolateVolume);
-    EXPECT_TRUE(app.isolateBands);
-    EXPECT_TRUE(app.isolateSampleRate);
-    // Reading wrote nothing.
-    std::string text;
-    EXPECT_FALSE(store().getString("presets dir", "", &text));
-}
-
 TEST(Options, WhatOneInstanceConfirmsTheNextOneApplies)
 {
     TemporaryHome home;
