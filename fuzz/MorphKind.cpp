@@ -1,10 +1,6 @@
 // The head of a morph file as the morph lists read it to sort the file into
 // the synth or the sampler list (SibrantApp::readMorphKind): the tag, the
 // program-data header, the name and the kind byte, from a file.
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -33,25 +29,6 @@ Bytes head(const char* header, int kind, bool swapped)
     return b;
 }
 
-const std::string& scratchFile()
-{
-    static const std::string path = [] {
-        const char* folder = std::getenv("OSTRUNE_FUZZ_TMP");
-        return std::string(folder ? folder : "/tmp") + "/morph-" + std::to_string(::getpid()) + ".krm";
-    }();
-    return path;
-}
-
-void writeFile(const std::string& path, const std::uint8_t* data, std::size_t size)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        fuzz::fail("cannot write the scratch file");
-    const bool written = size == 0 || std::fwrite(data, 1, size, f) == size;
-    if (std::fclose(f) != 0 || !written)
-        fuzz::fail("cannot write the scratch file");
-}
-
 bool startsWithATag(const std::uint8_t* data, std::size_t size)
 {
     return size >= kByteOrderTagLength && (std::memcmp(data, kNativeByteOrderTag, kByteOrderTagLength) == 0 ||
@@ -73,8 +50,8 @@ struct MorphKind
     static void test(const std::uint8_t* data, std::size_t size)
     {
         static SibrantApp app; // the query reads nothing of the instrument
-        const std::string& path = scratchFile();
-        writeFile(path, data, size);
+        static const std::string path = fuzz::scratchFile("morph") + ".krm";
+        fuzz::writeScratchFile(path, data, size);
         const FileName_GP file(path);
         const std::int32_t kind = app.readMorphKind(&file);
         fuzz::expect(kind >= -2 && kind <= 255, "a kind outside the kind byte's range");
