@@ -5,7 +5,19 @@
 #include <new>
 
 #include "Allocators/TryNew_GP.h"
+#include "Controls/ButtonMenu_KGL.h"
+#include "Controls/LabelControl_KGL.h"
+#include "Controls/LevelMonitorControl_KGL.h"
+#include "Controls/ListControl_KGL.h"
+#include "Controls/ScopeControl_KGL.h"
+#include "Controls/SelectorControl_KGL.h"
+#include "Controls/ShadeAreaControl_KGL.h"
+#include "Controls/SwitchControl_KGL.h"
+#include "Controls/TextEditControl_KGL.h"
+#include "Controls/TreeControl_KGL.h"
+#include "Controls/ValueEditControl_KGL.h"
 #include "InterfaceBase_AB.h"
+#include "Menus/PopupMenu_KGL.h"
 #include "Control Rate Modules/EnvelopeFollowerModule.h"
 #include "Control Rate Modules/LFOModule.h"
 #include "Control Rate Modules/StepSequencerModule.h"
@@ -633,25 +645,22 @@ bool SibrantApp::findSample(const FileName_GP& stored, FileName_GP& found)
 
 void SibrantApp::registerControlTypes()
 {
-    // The toolkit's eleven control types register here, in this order:
-    //     SelectorControl_KGL::registerType();
-    //     ShadeAreaControl_KGL::registerType();
-    //     SwitchControl_KGL::registerType();
-    //     LabelControl_KGL::registerType();
-    //     ButtonMenu_KGL::registerType();
-    //     ScopeControl_KGL::registerType();
-    //     LevelMonitorControl_KGL::registerType();
-    //     TextEditControl_KGL::registerType();
-    //     TreeControl_KGL::registerType();
-    //     ListControl_KGL::registerType();
-    //     ValueEditControl_KGL::registerType();
-    // followed by the popup menus' default look:
-    //     PopupMenu_KGL::setDefaultStyle(popupDefaultStyle.fontId, popupDefaultStyle.background,
-    //                                    popupDefaultStyle.highlight, popupDefaultStyle.shadow,
-    //                                    popupDefaultStyle.line,
-    //                                    popupDefaultStyle.alternativeHighlightText);
-    // The calls go in as the controls land.
-    (void)popupDefaultStyle;
+    // The toolkit's eleven control types, in this order.
+    SelectorControl_KGL::registerType();
+    ShadeAreaControl_KGL::registerType();
+    SwitchControl_KGL::registerType();
+    LabelControl_KGL::registerType();
+    ButtonMenu_KGL::registerType();
+    ScopeControl_KGL::registerType();
+    LevelMonitorControl_KGL::registerType();
+    TextEditControl_KGL::registerType();
+    TreeControl_KGL::registerType();
+    ListControl_KGL::registerType();
+    ValueEditControl_KGL::registerType();
+    // The look of every popup menu.
+    PopupMenu_KGL::setDefaultStyle(popupDefaultStyle.fontId, popupDefaultStyle.background,
+                                   popupDefaultStyle.highlight, popupDefaultStyle.shadow, popupDefaultStyle.line,
+                                   popupDefaultStyle.alternativeHighlightText);
 }
 
 void SibrantApp::registerStartupServices()

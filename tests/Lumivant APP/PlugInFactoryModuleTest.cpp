@@ -7,7 +7,9 @@
 
 #include "App/AppModuleStartup_UIA.h"
 #include "App/Application_UIA.h"
+#include "Framework/ControlRegistry.h"
 #include "Init_KGL.h"
+#include "Menus/PopupMenu_KGL.h"
 #include "Kolm/KolmApp.h"
 #include "Lumivant APP/LumivantAppModule.h"
 #include "Lumivant APP/PlugInFactoryModule.h"
@@ -64,6 +66,15 @@ TEST_F(StartedModule, StartsEveryServiceAndTheFactory)
     EXPECT_NE(dynamic_cast<PlugInFactoryModule*>(application), nullptr);
     EXPECT_STREQ(application->getName(), "Ostrune");
     EXPECT_EQ(LumivantAppModule::get(), &module);
+    // The toolkit's control types are registered, and the popup menus' look.
+    EXPECT_GE(ControlRegistry::getEntryCount(), 11u);
+    const PopupMenu_KGL::Style& style = PopupMenu_KGL::getDefaultStyle();
+    EXPECT_EQ(style.fontId, 1u);
+    EXPECT_EQ(style.background, 0xFF8EA6B4u);
+    EXPECT_EQ(style.highlight, 0xFFFFFFFFu);
+    EXPECT_EQ(style.shadow, 0x7F000000u);
+    EXPECT_EQ(style.line, 0xFF85E1E1u);
+    EXPECT_FALSE(style.highlightTextAlt);
 }
 
 TEST_F(StartedModule, TheEntryMakesIndependentInstances)
