@@ -34,6 +34,7 @@
 #include "churns/Compressor.h"
 #include "churns/LumivantVocoder.h"
 #include "forms/Sibrant/SibrantEditor.h"
+#include "framework/FilePopupSelector.h"
 
 namespace {
 
@@ -279,6 +280,7 @@ void SibrantApp::releaseUnits()
     deleteAndClear(velocitySequencer);
     deleteAndClear(chordSequencer);
     assignSource = nullptr;
+    releaseFileLists();
 }
 
 void SibrantApp::setEditor(SibrantEditor* editorObject)

@@ -5,7 +5,10 @@
 #include <memory>
 
 #include "Events/EventTarget_UIA.h"
+#include "Events/Geometry_UIA.h"
 #include "Files/FileName_GP.h"
+#include "Files/FileTypeGroupHandle_GP.h"
+#include "Files/FileTypeHandle_GP.h"
 #include "Kolm/KolmApp.h"
 #include "Kolm/KolmProductImpl.h"
 #include "Synth/SibrantSynthesizer.h"
@@ -15,6 +18,8 @@ class AudioBuffer;
 class ControlRateMatrix;
 class ControlRateModule;
 class DisplaySpectrum;
+class FilePopupSelector;
+class FileStorage_GP;
 class FxSlotAutomation;
 class LumivantVocoder;
 class MidiReceiver;
@@ -145,25 +150,147 @@ public:
     void getParameterDisplayText(int32_t index, char* text, int32_t maxLength);
 
     // ---- options (SibrantAppFiles) ----
-    // Applies the stored MIDI channels, pitch-bend range and isolate switches.
-    void loadOptions();
+    // The values the options dialog shows and gives back: the MIDI channels
+    // (0..15, 16 for all) of the vocoder, the file player, the synthesizer
+    // and the modulation sources, the pitch-bend range in semitones, the
+    // isolate switches and the five content folders.
+    struct OptionValues
+    {
+        int32_t vocoderChannel = 16;
+        int32_t tapeChannel = 16;
+        int32_t synthChannel = 16;
+        int32_t controlChannel = 16;
+        float pitchBendRange = 3.0f;
+        bool isolateVolume = true;
+        bool isolateBands = true;
+        bool isolateSampleRate = true;
+        FileName_GP presetFolder;
+        FileName_GP morphFolder;
+        FileName_GP snapshotFolder;
+        FileName_GP sampleFolder;
+        FileName_GP tapedeckFolder;
+        // The user pressed OK.
+        bool confirmed = false;
+    };
 
-    // ---- content folders and samples (SibrantAppFiles) ----
+    // Applies the stored MIDI channels and pitch-bend range (only those
+    // stored, and only valid ones: a channel 0..16, a finite range) and
+    // always the isolate switches.
+    void loadOptions();
+    // Shows the options dialog with the current values and applies and
+    // stores what the user confirmed. The dialog comes with the editor's
+    // dialogs; until then it is never confirmed.
+    void runOptionsDialog();
+    // The current values, as the dialog is filled with them.
+    OptionValues getOptionValues() const;
+    // Applies and stores confirmed values: the switches, the channels and
+    // the range at once; then, with processing suspended, every folder that
+    // changed is taken, stored and rescanned, and the editor re-applies its
+    // views when any did. Values not confirmed change nothing.
+    void applyOptionValues(const OptionValues& values);
+    // The MIDI channel of one group of receivers: the vocoder core with its
+    // compressor; the file player, live input A and effect slot A; the
+    // synthesizer, live input B and effect slot B (the modulation sources:
+    // setControlMidiChannel).
+    void setVocoderGroupChannel(int32_t channel);
+    void setTapeGroupChannel(int32_t channel);
+    void setSynthGroupChannel(int32_t channel);
+
+    // ---- content folders and file lists (SibrantAppFiles) ----
+    // Once per root: every folder from the preferences, the lists empty.
     void initContentFolders();
+    // The five content folders below the content root.
     void makeDefaultContentFolders();
     void storeContentFolders();
-    // The content file lists come with the editor's popup lists; until then
-    // this only re-applies the editor's views.
+    // A folder dialog for the content root; on OK as setPresetsRootFolder.
+    void choosePresetsDirectory();
+    // The folder becomes the content root and is stored; the five content
+    // folders are derived from it and stored, every list is rescanned with
+    // processing suspended, and the editor refreshes its preset panels.
+    void setPresetsRootFolder(const FileName_GP& folder);
+    // Rebuild the file lists: each list is made anew and filled from its
+    // folder (on the worker behind a progress dialog while the editor
+    // window is open, once the dialogs exist; directly otherwise).
     void scanAllContentFolders();
+    void scanPresetFiles();
+    void scanSnapshotFiles();
+    // The synth morphs, then the sampler morphs.
+    void scanMorphFiles();
+    void scanSampleFiles();
+    void scanTapedeckFiles();
+    void releaseFileLists();
+
     // Loads the file into the sample with processing suspended; the load
     // result of AudioBuffer.
     int32_t loadSample(const FileName_GP* file, AudioBuffer* sample) override;
     void showFileError(const FileName_GP& file, int32_t code) override;
     // The audio-file dialog; false while the file dialogs do not exist.
     bool chooseAudioFile(FileName_GP* file, bool filePlayer) override;
-    // Lookups in the sample and file-player lists; false while none exist.
+    // A file whose name (without folder and extension) equals the wanted
+    // one's, in the sample list and then the file-player list (findTapeFile:
+    // the other way round).
     bool findSampleFile(const FileName_GP& wanted, FileName_GP* found);
     bool findTapeFile(const FileName_GP& wanted, FileName_GP* found) override;
+    // Show a list as a popup menu; true with *file set when a file was
+    // chosen (nothing is loaded).
+    bool popupSnapshotList(FileName_GP* file, const Point* at);
+    bool popupSampleList(FileName_GP* file, const Point* at);
+    bool popupTapeFileList(FileName_GP* file, const Point* at);
+
+    // ---- content files (SibrantAppFiles) ----
+    // The open and save dialogs for one group of content files; false while
+    // the file dialogs do not exist.
+    bool chooseFileToOpen(FileName_GP* result, const FileTypeGroupHandle_GP& group);
+    bool chooseFileToSave(FileName_GP* file, const FileTypeGroupHandle_GP& group);
+
+    // Results of the store-by-name operations.
+    static constexpr int32_t storeSaved = 0;
+    static constexpr int32_t storeNameExists = 1;
+    static constexpr int32_t storeFailed = 2;
+
+    // The savers: with null a save dialog asks (in the preset, snapshot or
+    // morph folder). The name gets the type's extension (a given name is
+    // changed in place) and the file is written whole or not at all: false
+    // when the dialog is cancelled or the file cannot be written, and the
+    // old file is kept then. The preset saver rescans the preset list and
+    // remembers the file; the snapshot saver rescans the snapshot list.
+    bool savePresetFile(FileName_GP* file);
+    bool saveSnapshotFile(FileName_GP* file);
+    bool saveMorphFile(FileName_GP* file);
+    // The loaders: with null an open dialog asks. A file that cannot be
+    // opened shows "The file %s could not be found." and answers false. A
+    // preset file loads with the isolate switches and answers true once
+    // opened (it is remembered then); a snapshot or morph answers whether
+    // the synthesizer took it (a bad tag: false, no message).
+    bool loadPresetFile(FileName_GP* file);
+    bool loadSnapshotFile(FileName_GP* file);
+    // The morph's program goes into the synthesizer; the morph is named
+    // after the file; the chord settings and whether the synthesizer plays
+    // stay as they were.
+    bool loadMorphFile(FileName_GP* file);
+    // Saves under a typed-in name in the preset (morph) folder: storeSaved,
+    // storeNameExists when a file of that name is listed or already there
+    // and overwrite is false, storeFailed without a folder, for a name that
+    // is not a plain file name (empty, ".", "..", a separator or a control
+    // character), or when the save failed.
+    int32_t storePresetByName(const char* name, bool overwrite);
+    int32_t storeMorphByName(const char* name, bool overwrite);
+    // Step through the current morph list (the sampler morphs in wave-synth
+    // mode, else the synth morphs), wrapping, and load the entry: false when
+    // the list has no other entry.
+    bool loadNextMorph(FileName_GP* file);
+    bool loadPreviousMorph(FileName_GP* file);
+    // Show a list as a popup menu and load the file chosen.
+    bool popupPresetList(FileName_GP* file, const Point* at);
+    bool popupMorphList(FileName_GP* file, const Point* at);
+    bool popupSynthMorphList(FileName_GP* file, const Point* at);
+    bool popupSamplerMorphList(FileName_GP* file, const Point* at);
+    // 0 an oscillator-synth morph, 1 a wave-synth morph, -2 one of the
+    // oldest version (which stores no kind), -1 a file that cannot be
+    // opened, has no tag or holds no program.
+    int32_t readMorphKind(const FileName_GP* file) const;
+    // Where the oldest morphs go: true (the sampler list) for every file.
+    bool isLegacySamplerMorph(const FileName_GP* file) const;
 
     // ---- presets (SibrantAppFiles) ----
     // The whole-instrument preset, "BWKRtotalV2.4".
@@ -233,8 +360,44 @@ public:
     FileName_GP midiMapFolder;
     FileName_GP lastAudioFile;
     FileName_GP currentPresetFile;
+    // The content file lists, made by the first scan.
+    std::unique_ptr<FilePopupSelector> presetList;
+    std::unique_ptr<FilePopupSelector> snapshotList;
+    std::unique_ptr<FilePopupSelector> synthMorphList;
+    std::unique_ptr<FilePopupSelector> samplerMorphList;
+    std::unique_ptr<FilePopupSelector> tapedeckList;
+    std::unique_ptr<FilePopupSelector> sampleList;
 
 private:
+    // Shows the options dialog over the instrument's window: true when
+    // confirmed, the values edited in place.
+    bool showOptionsDialog(OptionValues& values);
+    // One file dialog (mode 0 open, 1 save, 2 choose a folder) for the group
+    // (null: every file), starting at `start`: true with *result set when
+    // confirmed. The GUI's file dialogs plug in here.
+    bool runFileDialog(int mode, const FileTypeGroupHandle_GP* group, const FileName_GP& start,
+                       FileName_GP* result);
+    // Rebuilds one list (see scanAllContentFolders).
+    void rescanList(int list);
+    // Runs the list's scan, behind a progress dialog titled `title` while the
+    // editor window is open and the dialogs exist, otherwise here.
+    void runScan(FilePopupSelector& list, const char* title);
+    // The save pattern: choose or take the name, give it the type and its
+    // extension, write it whole through `write`.
+    template <typename Writer>
+    bool saveContentFile(FileName_GP* file, const FileName_GP& startFolder, const FileTypeGroupHandle_GP& group,
+                         const FileTypeHandle_GP& type, FileName_GP* savedAs, Writer write);
+    // The loaders' first steps: the name taken (or chosen in an open dialog
+    // for the group) and the file opened for reading, with "The file %s
+    // could not be found." when it cannot be; the name in *opened.
+    bool openContentFile(FileName_GP* file, const FileTypeGroupHandle_GP& group, FileStorage_GP& storage,
+                         FileName_GP* opened);
+    // store*ByName: the name checked and put into the folder; false for a
+    // name that is not a plain file name inside it.
+    static bool fileInFolder(const FileName_GP& folder, const char* name, const FileTypeHandle_GP& type,
+                             FileName_GP* file);
+    // The current morph list.
+    FilePopupSelector* currentMorphList() const;
     // Steps of setUp: the five units, then the ten sources and the two
     // extra sequencers.
     bool setUpUnits(KolmApp* engine);

@@ -283,6 +283,12 @@ void SibrantEditor::requestSynthFormRefresh()
     panels_[synthEditorPanel()].requestRefresh();
 }
 
+void SibrantEditor::refreshPresetPanels()
+{
+    panels_[morphPanel].requestRefresh();
+    panels_[waveSynthPanel].requestRefresh();
+}
+
 void SibrantEditor::open()
 {
     open_ = true;

@@ -141,6 +141,10 @@ public:
 
     // The synth panel in use re-reads all its controls on its next tick.
     void requestSynthFormRefresh();
+    // The panels that show content files (the morph panel and the wave
+    // synth panel; the header with them once it exists) re-read their
+    // controls on their next tick: the content root changed.
+    void refreshPresetPanels();
 
     // ---- the instrument root's notifications (the panels act on them) ----
     void setSampleRate(float rate);
