@@ -53,8 +53,14 @@ public:
         // Endless loops stop here: a test that hangs is a failure, not a hang.
         if (ticks > tickLimit && onRunaway)
             onRunaway();
-        if (!steps.empty() && steps.front()())
-            steps.pop_front();
+        if (steps.empty())
+            return true;
+        // Taken out while it runs: a step may run a modal loop of its own
+        // (a nested dialog), inside which the following steps run.
+        std::function<bool()> step = std::move(steps.front());
+        steps.pop_front();
+        if (!step())
+            steps.push_front(std::move(step));
         return true;
     }
 

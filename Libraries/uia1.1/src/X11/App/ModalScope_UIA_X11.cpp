@@ -18,6 +18,13 @@ ModalScope_UIA_X11::~ModalScope_UIA_X11()
 {
     if (!connection)
         return;
+    if (!widened.empty())
+    {
+        Display* d = connection->getDisplay();
+        ErrorTrap_UIA_X11 trap(d);
+        for (const auto& [window, mask] : widened)
+            XSelectInput(d, window, mask);
+    }
     connection->popModal(this);
     Display_UIA_X11::release();
 }
@@ -45,11 +52,15 @@ void ModalScope_UIA_X11::watchWindow(Window window, bool foreign)
         }
         // Added to what this connection already selects there (an attached
         // window of ours may be the same window).
-        XSelectInput(d, window, attributes.your_event_mask | StructureNotifyMask);
-        if (!trap.sync())
+        if (!(attributes.your_event_mask & StructureNotifyMask))
         {
-            ended = true;
-            return;
+            XSelectInput(d, window, attributes.your_event_mask | StructureNotifyMask);
+            if (!trap.sync())
+            {
+                ended = true;
+                return;
+            }
+            widened.emplace_back(window, attributes.your_event_mask);
         }
     }
     watched.push_back(window);

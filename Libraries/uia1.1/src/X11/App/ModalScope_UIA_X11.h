@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 
+#include <utility>
 #include <vector>
 
 class Display_UIA_X11;
@@ -38,8 +39,8 @@ public:
     virtual void observe(const XEvent& event);
 
     // The scope ends when this window is destroyed. A window of another
-    // program (the host's) gets the structure events selected for it; a
-    // window that is gone already ends the scope at once.
+    // program (the host's) gets the structure events selected for it while
+    // the scope lasts; a window that is gone already ends the scope at once.
     void watchWindow(Window window, bool foreign);
 
     void end() { ended = true; }
@@ -60,5 +61,8 @@ protected:
 private:
     Display_UIA_X11* connection = nullptr;
     std::vector<Window> watched;
+    // Windows of other programs whose selection was widened, and what this
+    // connection selected there before.
+    std::vector<std::pair<Window, long>> widened;
     bool ended = false;
 };

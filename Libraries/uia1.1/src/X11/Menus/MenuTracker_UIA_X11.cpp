@@ -7,7 +7,7 @@
 #include "Windows/WindowImpl_UIA.h"
 #include "X11/App/Application_UIA_X11.h"
 #include "X11/App/Display_UIA_X11.h"
-#include "X11/Events/Keys_UIA_X11.h"
+#include "X11/Events/KeyEvent_UIA_X11.h"
 #include "X11/GDI/SystemFont_UIA_X11.h"
 #include "X11/Menus/MenuLevel_UIA_X11.h"
 #include "X11/Menus/MenuWindow_UIA_X11.h"
@@ -399,13 +399,7 @@ void MenuTracker_UIA_X11::activateHighlighted()
 
 void MenuTracker_UIA_X11::keyPressed(XKeyEvent& event)
 {
-    const KeySym first = XLookupKeysym(&event, 0);
-    KeySym lookedUp = NoSymbol;
-    char text[8] = {};
-    XLookupString(&event, text, sizeof text, &lookedUp, nullptr);
-    const std::uint32_t keySym =
-        Keys_UIA_X11::chooseKeySym(static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(lookedUp));
-    const std::uint32_t key = Keys_UIA_X11::translateKeyEvent(keySym, event.keycode, event.state, nullptr);
+    const std::uint32_t key = translateXKeyEvent(event, nullptr);
     if (key == Keys_UIA::noKey)
         return;
     const std::uint32_t code = key & Keys_UIA::codeMask;

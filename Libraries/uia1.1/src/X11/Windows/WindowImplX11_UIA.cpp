@@ -9,6 +9,7 @@
 #include "Windows/WindowParams.h"
 #include "X11/App/Display_UIA_X11.h"
 #include "X11/App/ErrorTrap_UIA_X11.h"
+#include "X11/Events/KeyEvent_UIA_X11.h"
 #include "X11/Events/Keys_UIA_X11.h"
 #include "X11/GDI/DrawingTarget_UIA_X11.h"
 
@@ -345,7 +346,13 @@ bool WindowImplX11_UIA::releaseFocus()
 void WindowImplX11_UIA::selectInput()
 {
     if (window != None && connection)
-        XSelectInput(getXDisplay(), window, baseEventMask | (focusHeld ? keyEventMask : 0));
+        XSelectInput(getXDisplay(), window, baseEventMask | ((focusHeld || keysAlways) ? keyEventMask : 0));
+}
+
+void WindowImplX11_UIA::setKeysAlways(bool on)
+{
+    keysAlways = on;
+    selectInput();
 }
 
 bool WindowImplX11_UIA::takeKeyboardFocus()
@@ -355,7 +362,11 @@ bool WindowImplX11_UIA::takeKeyboardFocus()
     Display* d = getXDisplay();
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(d, window, &attributes) || attributes.map_state != IsViewable)
+    {
+        focusPending = true;
         return false;
+    }
+    focusPending = false;
     Window current = None;
     int revert = 0;
     XGetInputFocus(d, &current, &revert);
@@ -370,6 +381,7 @@ bool WindowImplX11_UIA::takeKeyboardFocus()
 
 void WindowImplX11_UIA::giveBackKeyboardFocus()
 {
+    focusPending = false;
     if (!focusHeld)
         return;
     focusHeld = false;
@@ -466,6 +478,8 @@ void WindowImplX11_UIA::handleXEvent(XEvent& event)
         case Expose:
             addPending(Rect{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
                             event.xexpose.y + event.xexpose.height});
+            if (focusPending)
+                takeKeyboardFocus();
             break;
         case ConfigureNotify:
             onConfigure(event.xconfigure);
@@ -613,17 +627,11 @@ void WindowImplX11_UIA::onClientMessage(const XClientMessageEvent& event)
 
 void WindowImplX11_UIA::onKeyPress(XKeyEvent& event)
 {
-    // The key symbol the event means: the first of the key, except on the
-    // keypad, where Num Lock (and Shift) choose between digits and
-    // navigation; the character as Latin-1.
-    const KeySym first = XLookupKeysym(&event, 0);
-    KeySym lookedUp = NoSymbol;
+    // The character as Latin-1.
     char text[8] = {};
-    const int length = XLookupString(&event, text, sizeof text, &lookedUp, nullptr);
-    const std::uint32_t keySym = Keys_UIA_X11::chooseKeySym(static_cast<std::uint32_t>(first),
-                                                           static_cast<std::uint32_t>(lookedUp));
+    int length = 0;
     std::int32_t scanKey = -1;
-    const std::uint32_t key = Keys_UIA_X11::translateKeyEvent(keySym, event.keycode, event.state, &scanKey);
+    const std::uint32_t key = translateXKeyEvent(event, &scanKey, text, sizeof text, &length);
     const bool firstPress = !keysDown.test(event.keycode & 0xFF);
     keysDown.set(event.keycode & 0xFF);
     if (key != Keys_UIA::noKey)
@@ -665,14 +673,8 @@ void WindowImplX11_UIA::onKeyPress(XKeyEvent& event)
 void WindowImplX11_UIA::onKeyRelease(XKeyEvent& event)
 {
     keysDown.reset(event.keycode & 0xFF);
-    const KeySym first = XLookupKeysym(&event, 0);
-    KeySym lookedUp = NoSymbol;
-    char text[8] = {};
-    XLookupString(&event, text, sizeof text, &lookedUp, nullptr);
-    const std::uint32_t keySym = Keys_UIA_X11::chooseKeySym(static_cast<std::uint32_t>(first),
-                                                           static_cast<std::uint32_t>(lookedUp));
     std::int32_t scanKey = -1;
-    const std::uint32_t key = Keys_UIA_X11::translateKeyEvent(keySym, event.keycode, event.state, &scanKey);
+    const std::uint32_t key = translateXKeyEvent(event, &scanKey);
     if (key == Keys_UIA::noKey)
         return;
     KeyEvent up;
