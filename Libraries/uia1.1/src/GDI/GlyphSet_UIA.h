@@ -43,6 +43,7 @@ public:
     // The characters of a text, each as the glyph code it is drawn with.
     static std::vector<std::uint8_t> decode(std::string_view text);
 
+    std::int32_t advanceOf(std::uint8_t code) const { return glyphs[code].advance; }
     std::int32_t measure(std::string_view text) const;
     std::int32_t measureCodes(const std::vector<std::uint8_t>& codes) const;
     // The text cut at a character boundary so that it and "..." fit
