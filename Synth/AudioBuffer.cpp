@@ -178,7 +178,13 @@ struct DecodeFloat32
 {
     static constexpr int bytes = 4;
     static constexpr std::uint8_t silence = 0;
-    static float at(const std::uint8_t* p) { return std::bit_cast<float>(read32(p, false)); }
+    // A damaged file may hold NaN or infinite words: they would stay in every
+    // filter and delay the sample passes through, so they read as silence.
+    static float at(const std::uint8_t* p)
+    {
+        const float x = std::bit_cast<float>(read32(p, false));
+        return std::isfinite(x) ? x : 0.0f;
+    }
 };
 
 // Calls f with the decoder for the sample size and byte order.

@@ -402,23 +402,36 @@ float LumivantSampler::renderVoice(float /*start*/, float speed, float loopStart
 void LumivantSampler::getRegion(float start, float loopStart, float loopLength, bool forward, float* regionStart,
                                 float* regionEnd, float* position, bool* isInLoop) const
 {
+    RegionState state;
+    state.frames = play.sample ? play.frames : 0;
+    state.loopOn = loopOn;
+    state.startInLoop = startInLoop;
+    state.loopScale = loopScale.load(std::memory_order_relaxed);
+    state.played = lastVoice >= 0;
+    state.position = state.played ? getPosition(lastVoice) : 0.0;
+    regionOf(state, start, loopStart, loopLength, forward, regionStart, regionEnd, position, isInLoop);
+}
+
+void LumivantSampler::regionOf(const RegionState& state, float start, float loopStart, float loopLength, bool forward,
+                               float* regionStart, float* regionEnd, float* position, bool* isInLoop)
+{
     float rs = 0.0f, re = 0.0f, p = 0.0f;
     bool in = false;
-    if (play.sample) {
-        const float frames = static_cast<float>(play.frames);
-        in = loopOn && (startInLoop || (forward ? start <= loopStart + loopLength : loopStart <= start));
+    if (state.frames > 0) {
+        const int f = state.frames;
+        const float frames = static_cast<float>(f);
+        in = state.loopOn && (state.startInLoop || (forward ? start <= loopStart + loopLength : loopStart <= start));
         if (in) {
-            const double scale = loopScale.load(std::memory_order_relaxed);
-            const int f = play.frames;
+            const double scale = state.loopScale;
             const int a = static_cast<int>(std::clamp(std::trunc(double(loopStart) * f), 0.0, f - 1.0));
             const int n = static_cast<int>(std::clamp(std::trunc(scale * loopLength * f), 0.0, double(f)));
             rs = static_cast<float>(a) / frames;
             re = static_cast<float>(std::min(a + n, f - 1)) / frames;
         }
-        if (lastVoice >= 0) {
-            p = static_cast<float>(getPosition(lastVoice)) / frames;
+        if (state.played) {
+            p = static_cast<float>(state.position) / frames;
         } else {
-            p = loopOn && startInLoop ? loopStart + (forward ? 0.0f : loopLength) : start;
+            p = state.loopOn && state.startInLoop ? loopStart + (forward ? 0.0f : loopLength) : start;
         }
         if (!in) {
             rs = forward ? std::clamp(p, 0.0f, 1.0f) : 0.0f;

@@ -44,6 +44,22 @@ public:
     void getRegion(float start, float loopStart, float loopLength, bool forward, float* regionStart,
                    float* regionEnd, float* position, bool* inLoop) const;
 
+    // What the displayed region depends on besides the settings, so that a
+    // reader on another thread can hand in values the audio thread
+    // published instead of the sampler's own.
+    struct RegionState
+    {
+        int frames = 0; // 0 without a sample
+        bool loopOn = false;
+        bool startInLoop = false;
+        float loopScale = 1.0f;
+        bool played = false;  // a voice has been started since the sample was set
+        double position = 0.0; // that voice's play position in frames
+    };
+    // getRegion for a given state.
+    static void regionOf(const RegionState& state, float start, float loopStart, float loopLength, bool forward,
+                         float* regionStart, float* regionEnd, float* position, bool* inLoop);
+
     void setStartInLoop(bool on) { startInLoop = on; }
     void setLoopInRelease(bool on) { loopInRelease = on; }
     void setLoopMode(int mode) { loopMode = mode; }

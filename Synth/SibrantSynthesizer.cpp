@@ -205,6 +205,7 @@ bool SibrantSynthesizer::init()
 
     smoothed.copySharedFrom(current);
     target.copySharedFrom(current);
+    publishDisplaySettings();
     allocateChordMemories(maxChords);
     dcCoefficient = 15.0f * omega;
 
@@ -328,6 +329,7 @@ void SibrantSynthesizer::controlStep(int position)
 
     const float y = 1.0f - smoothed.filterDamping * 0.5f;
     filterLimit = 0.293f * y * (1.3075f + y) + 0.7352f;
+    publishDisplaySettings();
 }
 
 float SibrantSynthesizer::chorus(float y)
@@ -442,6 +444,7 @@ void SibrantSynthesizer::process(float** buffers, float** /*outputs*/, int frame
         controlCounter = (controlCounter + 1) & 63;
     }
     lastMix.store(mix, std::memory_order_relaxed);
+    publishSampleVoice();
 }
 
 const SynthVoice* SibrantSynthesizer::getVoice(int voice) const
@@ -498,6 +501,98 @@ void SibrantSynthesizer::samplerTakeSample()
     sampler.setSample(sample.get(), getSampleRate());
     sampler.setTempo(getSamplesPerBeat());
     appliedLoopMode = appliedLoopInRelease = appliedStartInLoop = -1;
+    shownFrames.store(sampler.hasSample() ? sample->getFrames() : 0, std::memory_order_relaxed);
+    publishSampleVoice();
+}
+
+// ---- display curves ----
+
+void SibrantSynthesizer::publishDisplaySettings()
+{
+    float fields[SynthVoiceSettings::fieldCount];
+    std::memcpy(fields, &smoothed, sizeof fields);
+    for (int f = 0; f < SynthVoiceSettings::fieldCount; ++f)
+        shownSettings[f].store(fields[f], std::memory_order_relaxed);
+    shownFilterLimit.store(filterLimit, std::memory_order_relaxed);
+}
+
+void SibrantSynthesizer::publishSampleVoice()
+{
+    const int last = sampler.getLastVoice();
+    shownPlayed.store(last >= 0, std::memory_order_relaxed);
+    shownPosition.store(last >= 0 ? sampler.getPosition(last) : 0.0, std::memory_order_relaxed);
+}
+
+SynthVoiceSettings SibrantSynthesizer::displaySettings() const
+{
+    float fields[SynthVoiceSettings::fieldCount];
+    for (int f = 0; f < SynthVoiceSettings::fieldCount; ++f)
+        fields[f] = shownSettings[f].load(std::memory_order_relaxed);
+    SynthVoiceSettings s;
+    std::memcpy(&s, fields, sizeof fields);
+    return s;
+}
+
+void SibrantSynthesizer::getSampleOverview(int* top, int* bottom, int columns, int height) const
+{
+    // While a load runs the loader rewrites the sample's data.
+    const bool usable = sample && !isLoadingSample();
+    SynthDisplayCurves::sampleOverview(usable ? sample->getSamplePointer(0, 0) : nullptr,
+                                       usable ? sample->getFrames() : 0, top, bottom, columns, height);
+}
+
+void SibrantSynthesizer::getOscillator1Shape(int* points, int count, int height) const
+{
+    SynthDisplayCurves::oscillator1Shape(displaySettings(), points, count, height);
+}
+
+void SibrantSynthesizer::getOscillator2Shape(int* points, int count, int height) const
+{
+    SynthDisplayCurves::oscillator2Shape(displaySettings(), points, count, height);
+}
+
+SynthDisplayCurves::Context SibrantSynthesizer::displayContext() const
+{
+    SynthDisplayCurves::Context c;
+    c.sampleRate = getSampleRate();
+    c.masterTune = getMasterTune();
+    c.filterLimit = shownFilterLimit.load(std::memory_order_relaxed);
+    return c;
+}
+
+void SibrantSynthesizer::getFilterCurve(int* points, int width, int height) const
+{
+    SynthDisplayCurves::filterCurve(displaySettings(), displayContext(), points, width, height);
+}
+
+void SibrantSynthesizer::getEnvelopeCurve(int* points, int width, int height) const
+{
+    SynthDisplayCurves::envelopeCurve(displaySettings(), displayContext(), points, width, height);
+}
+
+void SibrantSynthesizer::getSampleRegion(float* regionEnd, float* regionStart, float* position, bool* inLoop,
+                                         bool* played, bool* forward, bool* loopInRelease, float* start) const
+{
+    const SynthVoiceSettings s = displaySettings();
+    const bool ahead = getParameter(52) >= 0.5f; // "Samp: speed"
+    // The sampler's own switches follow these at every control period.
+    LumivantSampler::RegionState state;
+    state.frames = isLoadingSample() ? 0 : shownFrames.load(std::memory_order_relaxed);
+    state.loopOn = samplerLoopMode.load(std::memory_order_relaxed) != 0;
+    state.startInLoop = samplerStartsInLoop.load(std::memory_order_relaxed);
+    state.loopScale = sampler.getLoopScale();
+    state.played = shownPlayed.load(std::memory_order_relaxed);
+    state.position = shownPosition.load(std::memory_order_relaxed);
+    LumivantSampler::regionOf(state, s.sampleStart, s.loopStart, s.loopLength, ahead, regionStart, regionEnd, position,
+                              inLoop);
+    if (played)
+        *played = state.played;
+    if (forward)
+        *forward = ahead;
+    if (loopInRelease)
+        *loopInRelease = getParameter(50) >= 0.5f;
+    if (start)
+        *start = getParameter(49);
 }
 
 void SibrantSynthesizer::applySamplerSwitches()
@@ -559,8 +654,10 @@ void SibrantSynthesizer::setParameter(int index, float value)
 {
     if (index < 0 || index >= parameterCount)
         return;
-    // A NaN (from a damaged chunk) would pass a plain clamp; it becomes 0.
-    value = value >= 0.0f ? std::min(value, 1.0f) : 0.0f;
+    // A NaN (from a damaged chunk) would pass a plain clamp; it becomes 0, as
+    // does -0 (which the semitone rounding gives for small negative values),
+    // so that a stored value reads back the same.
+    value = value > 0.0f ? std::min(value, 1.0f) : 0.0f;
     parameters[index].store(value, std::memory_order_relaxed);
     if (index < firstOwnParameter)
         setKeyboardParameter(index, value);

@@ -6,6 +6,7 @@
 
 #include "Files/FileName_GP.h"
 #include "Synth/LumivantSampler.h"
+#include "Synth/SynthDisplayCurves.h"
 #include "Synth/SynthVoice.h"
 #include "Synth/SynthVoiceSettings.h"
 #include "Synth/Synthesizer.h"
@@ -167,6 +168,31 @@ public:
     // loadSample does it after every load.
     void samplerTakeSample();
 
+    // ---- display curves (GUI thread) ----
+    // The pictures of the synthesizer panels, from the settings as the voices
+    // hear them: the smoothed record as the audio thread last published it
+    // (at every control period), so they follow the sound. Integer columns
+    // in pixel units, 0 the bottom edge and height - 1 the top.
+    // Min/max columns of the sample's first channel around height / 2; a
+    // flat line at height / 2 without a sample or while one is loading.
+    void getSampleOverview(int* top, int* bottom, int columns, int height) const;
+    void getOscillator1Shape(int* points, int count, int height) const;
+    void getOscillator2Shape(int* points, int count, int height) const;
+    // The voice filter's response with the cutoff at note 60, 20 Hz to 0.4
+    // times the rate on a log axis, -30..+30 dB.
+    void getFilterCurve(int* points, int width, int height) const;
+    // The envelope on a log time axis (1 ms at 0, 10 s at half the width).
+    void getEnvelopeCurve(int* points, int width, int height) const;
+    // The wave display's markers: the play region of the sample voice
+    // started last as fractions of the sample (for the smoothed start and
+    // loop and the direction of "Samp: speed"), that voice's position (the
+    // start before any note), whether the region is the loop, whether a
+    // voice has been started since the sample was set, the direction,
+    // parameter 50 (loop in release) and "Samp: start". Zeros and false for
+    // the region without a sample.
+    void getSampleRegion(float* regionEnd, float* regionStart, float* position, bool* inLoop, bool* played,
+                         bool* forward, bool* loopInRelease, float* start) const;
+
     Root* root = nullptr;
 
 protected:
@@ -196,6 +222,15 @@ protected:
     void applySamplerSwitches();
     // One sample of the chorus for signal y.
     float chorus(float y);
+    // Audio thread: what the display curves read (the smoothed record and
+    // the filter limit), and the sample voice started last with its play
+    // position.
+    void publishDisplaySettings();
+    void publishSampleVoice();
+    // The published smoothed record, and the rate, tuning and filter limit
+    // the curves take with it.
+    SynthVoiceSettings displaySettings() const;
+    SynthDisplayCurves::Context displayContext() const;
 
     // ---- fields ----
     int controlCounter = 0;
@@ -247,4 +282,12 @@ protected:
     // drifting by the anti-denormal offsets).
     bool outputSettled = true;
     int quietSamples = 0;
+    // Read by the display curves on the GUI thread while the audio thread
+    // renders: one relaxed word each. A curve may mix two neighbouring
+    // control periods, which no picture shows.
+    std::atomic<float> shownSettings[SynthVoiceSettings::fieldCount];
+    std::atomic<float> shownFilterLimit{1.0f};
+    std::atomic<int> shownFrames{0}; // of the sample the voices play, 0 for none
+    std::atomic<bool> shownPlayed{false};
+    std::atomic<double> shownPosition{0.0};
 };

@@ -9,6 +9,12 @@
 namespace {
 
 constexpr float antiDenormal = 1e-12f;
+// At or below this "Sy: Amp Env" counts as 0 and the voice plays its
+// velocity gain alone. The unit's glide adds the anti-denormal offset at
+// every control period, so a smoothed 0 settles near 1e-12 / glide
+// coefficient (about 3e-11 at the engine's rates), never at 0 itself; the
+// smallest setting a control gives, (1/127)^2, lies far above the bound.
+constexpr float ampEnvOff = 1e-9f;
 
 // Frequency in Hz of a pitch in semitones (MIDI note numbers, fractions allowed).
 float frequencyOf(float pitch)
@@ -406,7 +412,7 @@ float SynthVoice::finish(const Context& c, float signal)
     }
 
     float out;
-    if (s.ampEnv > antiDenormal) {
+    if (s.ampEnv > ampEnvOff) {
         if (s.ampEnv == 1.0f) {
             out = shaped * env;
         } else {

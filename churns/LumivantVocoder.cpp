@@ -10,6 +10,7 @@
 #include "Control Rate Modules/ModulationRow.h"
 #include "Kolm/MemoryPool.h"
 #include "Kolm/SpectrumBuffer.h"
+#include "Streams/MemoryStream_GP.h"
 #include "Streams/Storage_GP.h"
 #include "Streams/Stream_GP.h"
 #include "System/Message_GP.h"
@@ -924,6 +925,23 @@ int LumivantVocoder::getMidiChunk(Stream_GP& stream)
 }
 
 int LumivantVocoder::setMidiChunk(Stream_GP& stream)
+{
+    // Every map takes what it reads at once, so a chunk that fails half way
+    // would leave the first maps changed: keep them all as they were and put
+    // them back then. (Without memory for the copy the read goes on unguarded.)
+    MemoryStream_GP saved;
+    const bool guarded = saved.create(Storage_GP::kModeReadWrite, 0, 1024);
+    if (guarded)
+        getMidiChunk(saved);
+    const int size = readMidiChunks(stream);
+    if (size == 0 && guarded && !saved.hasFailed()) {
+        saved.getMemoryStorage().seek(0, Storage_GP::kSeekStart);
+        readMidiChunks(saved);
+    }
+    return size;
+}
+
+int LumivantVocoder::readMidiChunks(Stream_GP& stream)
 {
     if (MidiReceiver::setMidiChunk(stream) == 0)
         return 0;

@@ -223,7 +223,7 @@ public:
     int numParameters() const override { return parameterCount; }
     // Own "QD MIDI v1.0" chunk, then those of compressor, gain trim, effect A
     // and effect B; the size is the sum of their sizes. The reader stops at
-    // the first chunk it cannot read and answers 0.
+    // the first chunk it cannot read and answers 0, with every map as it was.
     int getMidiChunkSize() const override;
     int getMidiChunk(Stream_GP& stream) override;
     int setMidiChunk(Stream_GP& stream) override;
@@ -275,6 +275,9 @@ private:
     class SlotUse;
 
     void installChurn(int32_t type, EffectSlot& slot);
+    // The five maps in their order, each applied as it is read; 0 at the
+    // first one that fails.
+    int readMidiChunks(Stream_GP& stream);
     void runEffect(EffectSlot& slot, SpectrumBuffer* spectrum, int32_t hop);
     void forwardMidi(EffectSlot& slot, int type, int channel, int data1, int data2);
 

@@ -1,19 +1,18 @@
 #include "churns/VocoderBase.h"
 
-#include <cstring>
-
 #include "Allocators/TryNew_GP.h"
+#include "Kolm/DisplaySpectrum.h"
 #include "Kolm/SpectrumBuffer.h"
 
 VocoderBase::VocoderBase(KolmApp* owner, MemoryPool* pool, int32_t fftSize, int32_t overlap,
                          double sampleRate, int16_t channelCount)
     : SpectralProcessor(owner, pool, fftSize, overlap, sampleRate, channelCount)
 {
-    SpectrumBuffer** pairs[3] = {vocodedSpectra_, inputDisplaySpectra_, outputDisplaySpectra_};
+    DisplaySpectrum** pairs[3] = {vocodedSpectra_, inputDisplaySpectra_, outputDisplaySpectra_};
     for (int i = 0; i < snapshotCount; ++i) {
         // From the heap, never from a pool: a pool is reset on re-configuration
         // while the editor may be drawing.
-        std::unique_ptr<SpectrumBuffer> buffer(tryNew_GP<SpectrumBuffer>(displayCapacity, int16_t(0), nullptr));
+        std::unique_ptr<DisplaySpectrum> buffer(tryNew_GP<DisplaySpectrum>(displayCapacity));
         if (buffer && buffer->isValid()) {
             pairs[i / displayChannels][i % displayChannels] = buffer.get();
             snapshots_[i] = std::move(buffer);
@@ -29,10 +28,10 @@ VocoderBase::~VocoderBase()
 void VocoderBase::setFftSize(int32_t n)
 {
     SpectralProcessor::setFftSize(n);
-    // No snapshots while the buffers are re-made, nor for sizes they cannot hold.
+    // No snapshots while they are cleared, nor for sizes they cannot hold.
     displaySize_.store(0, std::memory_order_release);
     if (n <= 0 || n > displayCapacity) {
-        clearSnapshots(displayCapacity); // nothing stale is left on show
+        clearSnapshots(0); // nothing stale is left on show
         return;
     }
     clearSnapshots(n);
@@ -41,26 +40,18 @@ void VocoderBase::setFftSize(int32_t n)
 
 void VocoderBase::clearSnapshots(int32_t n)
 {
-    // A zero spectrum of n elements gives every snapshot its new size and
-    // half size through copyFrom, as a freshly made buffer of n would have.
-    std::unique_ptr<SpectrumBuffer> zeros(tryNew_GP<SpectrumBuffer>(n, int16_t(0), nullptr));
-    for (auto& snapshot : snapshots_) {
-        if (!snapshot)
-            continue;
-        if (zeros && zeros->isValid())
-            snapshot->copyFrom(*zeros);
-        else
-            std::memset(snapshot->data(), 0, snapshot->capacityBytes());
-    }
+    for (auto& snapshot : snapshots_)
+        if (snapshot)
+            snapshot->clear(n);
 }
 
-void VocoderBase::copySnapshot(SpectrumBuffer* const* targets, SpectrumBuffer** spectra, int32_t count)
+void VocoderBase::copySnapshot(DisplaySpectrum* const* targets, SpectrumBuffer** spectra, int32_t count)
 {
     if (!spectra || count < 1 || count >= 3 || getDisplaySize() == 0)
         return;
     for (int32_t i = 0; i < count; ++i)
         if (targets[i] && spectra[i])
-            targets[i]->copyFrom(*spectra[i]);
+            targets[i]->take(*spectra[i]);
 }
 
 void VocoderBase::copyInputDisplay(SpectrumBuffer** spectra, int32_t count)

@@ -11,6 +11,7 @@
 class KolmApp;
 class MemoryPool;
 class SpectrumBuffer;
+class DisplaySpectrum;
 
 // Base of the vocoder core: a spectral processor run once per hop, a
 // modulation destination and a MIDI receiver in one object. It owns the three
@@ -20,13 +21,10 @@ class SpectrumBuffer;
 //
 // The snapshots are written on the audio thread once per hop and read by the
 // editor's timer on the GUI thread without a lock, also while the engine
-// changes the FFT size. So the six buffers are made once, at construction, for
-// the largest FFT size (displayCapacity elements), and live as long as this
-// object: a reader never sees freed memory, only, for a moment, values of two
-// hops or of the previous size. Readers take the snapshot length from
-// getDisplaySize() (published atomically; 0 when the FFT size is larger than
-// the buffers hold, and then no snapshot is taken), not from a buffer's own
-// size, which every copy on the audio thread rewrites.
+// changes the FFT size. So they are DisplaySpectrum objects (relaxed atomic
+// elements and size: no data race, a drawing may only mix two hops), made
+// once, at construction, for the largest FFT size (displayCapacity elements),
+// and live as long as this object: a reader never sees freed memory.
 class VocoderBase : public SpectralProcessor, public ControlRateMatrix, public MidiReceiver
 {
 public:
@@ -86,16 +84,16 @@ public:
 
     // The pairs as the editor's displays take them (index 0 channel A or
     // left, 1 channel B or right). The pointers never change; an entry is
-    // null only when its buffer could not be allocated.
-    SpectrumBuffer* const* getInputDisplaySpectra() const { return inputDisplaySpectra_; }
-    SpectrumBuffer* const* getOutputDisplaySpectra() const { return outputDisplaySpectra_; }
-    SpectrumBuffer* const* getVocodedSpectra() const { return vocodedSpectra_; }
+    // null only when its storage could not be allocated.
+    const DisplaySpectrum* const* getInputDisplaySpectra() const { return inputDisplaySpectra_; }
+    const DisplaySpectrum* const* getOutputDisplaySpectra() const { return outputDisplaySpectra_; }
+    const DisplaySpectrum* const* getVocodedSpectra() const { return vocodedSpectra_; }
     // Elements of the current snapshots (N), 0 when none are taken.
     int32_t getDisplaySize() const { return displaySize_.load(std::memory_order_acquire); }
 
 private:
-    void copySnapshot(SpectrumBuffer* const* targets, SpectrumBuffer** spectra, int32_t count);
-    // Every snapshot becomes n zeros (size and half size of n).
+    void copySnapshot(DisplaySpectrum* const* targets, SpectrumBuffer** spectra, int32_t count);
+    // Every snapshot becomes n zeros.
     void clearSnapshots(int32_t n);
 
     static constexpr int snapshotCount = 3 * displayChannels;
@@ -107,10 +105,10 @@ private:
     std::atomic<bool> flag3_{false};
     std::atomic<bool> flag4_{false};
     std::atomic<int16_t> value16_{-1};
-    // The six buffers; the three pairs below point into them.
-    std::unique_ptr<SpectrumBuffer> snapshots_[snapshotCount];
-    SpectrumBuffer* vocodedSpectra_[displayChannels] = {};
-    SpectrumBuffer* inputDisplaySpectra_[displayChannels] = {};
-    SpectrumBuffer* outputDisplaySpectra_[displayChannels] = {};
+    // The six snapshots; the three pairs below point into them.
+    std::unique_ptr<DisplaySpectrum> snapshots_[snapshotCount];
+    DisplaySpectrum* vocodedSpectra_[displayChannels] = {};
+    DisplaySpectrum* inputDisplaySpectra_[displayChannels] = {};
+    DisplaySpectrum* outputDisplaySpectra_[displayChannels] = {};
     std::atomic<int32_t> displaySize_{0};
 };

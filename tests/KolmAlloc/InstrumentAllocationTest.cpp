@@ -6,16 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "../Kolm/KolmAppTestDoubles.h"
-#include "Control Rate Modules/EnvelopeFollowerModule.h"
-#include "Control Rate Modules/LFOModule.h"
-#include "Control Rate Modules/StepSequencerModule.h"
-#include "Control Rate Modules/VoxDetectorModule.h"
-#include "Kolm/KolmAppImpl.h"
-#include "Synth/SibrantLiveInput.h"
-#include "Synth/SibrantMixer.h"
-#include "Synth/SibrantTape.h"
-#include "churns/LumivantVocoder.h"
+#include "../Kolm/InstrumentRig.h"
 
 long allocationCount();
 
@@ -26,57 +17,26 @@ TEST(InstrumentAllocationTest, UnitsSourcesAndEffectsAllocateNothingPerBlock)
     // Slot A and B effect types per run: every effect is in a slot once.
     const int pairs[][2] = {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}, {11, 12}, {13, 14}, {15, 0}};
     for (const auto& pair : pairs) {
-        Container container;
-        KolmAppImpl engine(&container);
-        container.engine = &engine;
-
-        SibrantTape tape;
-        SibrantLiveInput inputA, inputB;
-        SibrantMixer mixer;
-        LFOModule lfo;
-        StepSequencerModule sequencer;
-        EnvelopeFollowerModule follower;
-        VoxDetectorModule detector;
-        tape.container = &container;
-        inputA.container = &container;
-        inputB.container = &container;
-        inputB.outputIndex = 1;
-        mixer.container = &container;
-        for (ControlRateModule* s : std::vector<ControlRateModule*>{&lfo, &sequencer, &follower, &detector})
-            s->container = &container;
-        follower.inputIndex = 0;
-        detector.inputIndex = 1;
-
-        ASSERT_TRUE(tape.setup(128, 44100.0f, 1));
-        ASSERT_TRUE(inputA.setup(128, 44100.0f, 1));
-        ASSERT_TRUE(inputB.setup(128, 44100.0f, 1));
-        ASSERT_TRUE(mixer.setup(128, 44100.0f, 1));
-        engine.addGenerator(&tape);
-        engine.addInput(&inputA);
-        engine.addInput(&inputB);
-        engine.addMixer(&mixer);
-        setUpAsContainer(engine);
-
-        LumivantVocoder vocoder(&engine, nullptr, engine.getFftSize(), engine.getOverlap(),
-                                engine.getSampleRate(), 2);
+        InstrumentRig rig;
+        ASSERT_TRUE(rig.ready);
+        KolmAppImpl& engine = rig.engine;
+        Container& container = rig.container;
+        LumivantVocoder& vocoder = *rig.vocoder;
+        SibrantMixer& mixer = rig.mixer;
         vocoder.setMode(3);
         vocoder.setGroupVocoding(true);
-        engine.core = &vocoder;
-        mixer.vocoder = &vocoder;
-        for (ControlRateModule* s : std::vector<ControlRateModule*>{&lfo, &sequencer, &follower, &detector})
-            engine.addModulationSource(s);
         vocoder.setFxType(pair[0], 0);
         vocoder.setFxType(pair[1], 1);
         vocoder.setFxEnabled(0, true);
         vocoder.setFxEnabled(1, true);
         // Every source switched on and modulating something everywhere.
-        for (ControlRateModule* s : std::vector<ControlRateModule*>{&lfo, &sequencer, &follower, &detector}) {
+        for (ControlRateModule* s : rig.sources()) {
             s->setParameter(0, 1.0f);
             mixer.setModulationAmount(10, 0.9f, s);
-            inputA.setModulationAmount(10, 0.9f, s);
+            rig.inputA.setModulationAmount(10, 0.9f, s);
             vocoder.setModulationAmount(0, 0.9f, s);
         }
-        for (ControlRateMatrix* m : std::vector<ControlRateMatrix*>{&mixer, &inputA, &inputB, &vocoder})
+        for (ControlRateMatrix* m : std::vector<ControlRateMatrix*>{&mixer, &rig.inputA, &rig.inputB, &vocoder})
             m->rebuildActiveLists(nullptr, false);
 
         const int32_t B = engine.getBlockSize();
@@ -100,6 +60,5 @@ TEST(InstrumentAllocationTest, UnitsSourcesAndEffectsAllocateNothingPerBlock)
         const long before = allocationCount();
         run(40);
         EXPECT_EQ(allocationCount() - before, 0) << "effects " << pair[0] << " and " << pair[1];
-        engine.core = nullptr;
     }
 }

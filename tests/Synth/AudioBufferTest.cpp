@@ -319,6 +319,21 @@ TEST_F(AudioBufferFiles, DecodesEverySampleFormatAtTheFileRate)
     }
 }
 
+// Float words that are no numbers would stay in every filter and delay the
+// sample passes through; they read as silence, and finite values (also
+// beyond full scale) as they are.
+TEST_F(AudioBufferFiles, FloatWordsThatAreNoNumbersReadAsSilence)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> stored = {0.5f, std::numeric_limits<float>::quiet_NaN(), inf, -inf, -3.0f,
+                                       std::numeric_limits<float>::signaling_NaN(), 1e38f, -0.25f};
+    const std::vector<float> expected = {0.5f, 0.0f, 0.0f, 0.0f, -3.0f, 0.0f, 1e38f, -0.25f};
+    ASSERT_EQ(loadBytes(wav(3, 1, 44100, 32, float32(stored))), AudioBuffer::loadOk);
+    ASSERT_EQ(sample.getFrames(), int(expected.size()));
+    for (int i = 0; i < sample.getFrames(); ++i)
+        EXPECT_EQ(sample.getSample(i, 0), expected[size_t(i)]) << i;
+}
+
 TEST_F(AudioBufferFiles, RootKeyComesOnlyFromAnAiffInstrumentChunk)
 {
     const Bytes withInst = form("FORM", "AIFF",

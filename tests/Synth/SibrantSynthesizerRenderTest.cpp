@@ -164,6 +164,67 @@ TEST_F(Render, AfterTheReleaseTheOutputReturnsToExactSilence)
         ASSERT_EQ(out[i], 0.0f) << i;
 }
 
+TEST_F(Render, WithoutTheAmpEnvelopeTheReleaseFadesTheVelocityGainOut)
+{
+    // "Sy: Amp Env" at 0: the voice plays at its smoothed velocity gain,
+    // and its release lets that gain glide to 0 until it is under 0.001.
+    // The glide's anti-denormal offsets keep the smoothed 0 a little above
+    // 0; that must still count as 0. With sustain 0 the envelope itself has
+    // long died away when the key goes up: it must not end the voice.
+    unit.setParameter(24, 0.0f);
+    unit.setParameter(26, 0.0f); // fastest decay
+    unit.setParameter(27, 0.0f); // to sustain 0
+    settle();
+    ASSERT_LT(unit.getSmoothedSettings().ampEnv, 1e-9f);
+    container.addMidi(0, 0x90, 69, 64);
+    run(100); // long enough for the gain to reach 0.5
+    const SynthVoice* voice = nullptr;
+    for (int v = 0; v < unit.getVoiceCount(); ++v)
+        if (unit.getVoice(v) && unit.getVoice(v)->isSounding())
+            voice = unit.getVoice(v);
+    ASSERT_NE(voice, nullptr);
+    const double held = voice->gain;
+    ASSERT_NEAR(held, 0.5, 1e-4); // as close as float steps of the glide get
+    ASSERT_LT(voice->env, 0.001f);
+
+    // The fast coefficient is the angular step of note 20 (about 26 Hz).
+    const double k = 2.0 * 3.141592653589793 * noteHz(20.0) / rate;
+    int expected = 0;
+    for (double g = held; g >= 0.001; g += -g * k + 1e-12)
+        ++expected;
+    EXPECT_NEAR(expected, 1677, 10); // about 38 ms at 44.1 kHz
+
+    // One sample at a time from a little before the release to a little
+    // after the voice has ended.
+    std::vector<float> out;
+    auto step = [&] {
+        float sample = 0.0f;
+        float* buffers[2] = {&sample, &sample};
+        unit.process(buffers, buffers, 1);
+        container.events.clear();
+        container.readIndex = 0;
+        out.push_back(sample);
+    };
+    for (int i = 0; i < 8; ++i)
+        step();
+    container.addMidi(0, 0x80, 69, 0);
+    int length = 0;
+    while (voice->isSounding() && length < 20000) {
+        step();
+        ++length;
+    }
+    EXPECT_NEAR(length, expected, 0.01 * expected);
+    EXPECT_LT(voice->gain, 0.001f);
+    for (int i = 0; i < 8; ++i)
+        step();
+    // It ends when it is inaudible, not with a click: no step in the output
+    // around the end is larger than what a gain under 0.001 can make.
+    float largestStep = 0.0f;
+    for (std::size_t i = out.size() - 16; i < out.size(); ++i)
+        largestStep = std::max(largestStep, std::fabs(out[i] - out[i - 1]));
+    EXPECT_LT(largestStep, 0.002f);
+}
+
 TEST_F(Render, VolumeChangeReachesTheSoundThroughTheGlide)
 {
     container.addMidi(0, 0x90, 69, 127);

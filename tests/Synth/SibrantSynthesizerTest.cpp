@@ -681,7 +681,7 @@ protected:
         u.modWheel(77);
     }
     // A program chunk of an older version, laid out by hand.
-    std::vector<uint8_t> olderProgramChunk(const char* header, bool withName, bool withKind)
+    std::vector<uint8_t> olderProgramChunk(const char* header, bool withName, bool withKind, float value = 0.25f)
     {
         MemoryStream_GP stream;
         EXPECT_TRUE(stream.create(Storage_GP::kModeReadWrite, 0, 256));
@@ -692,7 +692,7 @@ protected:
             stream.writeUInt8(0);
         for (int k = 0; k < 6; ++k)
             for (int i = 0; i < P; ++i)
-                stream.writeFloat(0.25f);
+                stream.writeFloat(value);
         unit.getModsChunk(stream);
         stream.writeInt32(5);
         stream.writeUInt8(0);
@@ -819,6 +819,30 @@ TEST_F(SynthChunks, OlderProgramChunksKeepNameAndKindAndMarkLegacyData)
         const std::vector<uint8_t> bytes = olderProgramChunk(c.header, c.name, c.kind);
         ASSERT_TRUE(peek.open(Storage_GP::kModeRead, bytes.data(), static_cast<uint32_t>(bytes.size())));
         EXPECT_EQ(SibrantSynthesizer::peekProgramType(peek), c.kind ? 0 : -2) << c.header;
+    }
+}
+
+// Values just below 0 are stored as 0, never as -0 (the semitone rounding
+// of a small negative value gives -0): so a chunk read once comes back byte
+// for byte from a unit that reads it again.
+TEST_F(SynthChunks, ProgramChunkIsStableAfterOneRound)
+{
+    auto chunkThroughFreshUnit = [this](const std::vector<uint8_t>& bytes) {
+        SibrantSynthesizer fresh;
+        FakeRoot freshRoot;
+        fresh.root = &freshRoot;
+        EXPECT_TRUE(fresh.setup(block, rate44k, 8));
+        fresh.addSourceRow(&source);
+        EXPECT_GT(load(fresh, bytes, Synthesizer::programChunk), 0);
+        for (int i = 0; i < P; ++i)
+            EXPECT_FALSE(std::signbit(fresh.getParameter(i))) << i;
+        return chunkOf(fresh, Synthesizer::programChunk);
+    };
+    for (float value : {-0.02f, -0.0f, -1e-30f}) {
+        SCOPED_TRACE(value);
+        const std::vector<uint8_t> once =
+            chunkThroughFreshUnit(olderProgramChunk("BWKR_PROGRAM_DATA-VER-16", true, true, value));
+        EXPECT_EQ(chunkThroughFreshUnit(once), once);
     }
 }
 

@@ -833,6 +833,33 @@ TEST_F(TapeChunk, StoredFileIsLookedForInTheFolders)
     EXPECT_EQ(out[3], ramp(303));
 }
 
+TEST_F(TapeChunk, FileNamesWithDotsFindTheirFileAfterEveryReopening)
+{
+    // The file is named in the chunk; a lost dotted part would look for
+    // another file at the next reopening of the project.
+    for (const char* leaf : {"take", "my.wav", "take.01.wav", "a.b.c.d.wav", ".hidden", "trailing."}) {
+        SCOPED_TRACE(leaf);
+        const std::string path = dir.file(leaf);
+        writeFile(path, floatWav(600, 44100, 1, [](int n, int) { return ramp(n); }));
+        SibrantTape writer;
+        ASSERT_TRUE(prepare(writer));
+        ASSERT_EQ(writer.loadFile(FileName_GP(path)), AudioBuffer::loadOk);
+        const Bytes stored = chunkOf(writer);
+
+        Bytes current = stored;
+        for (int reopening = 0; reopening < 3; ++reopening) {
+            SibrantTape reader;
+            ASSERT_TRUE(prepare(reader));
+            ASSERT_EQ(read(reader, current), 84);
+            EXPECT_EQ(reader.getFile().getFullPath(), path) << reopening;
+            EXPECT_EQ(reader.getLoadError(), AudioBuffer::loadOk) << reopening;
+            EXPECT_EQ(reader.getFrameCount(), 600) << reopening;
+            current = chunkOf(reader);
+            EXPECT_EQ(current, stored) << reopening;
+        }
+    }
+}
+
 TEST_F(TapeChunk, StoredNameOfNoKindKeepsTheCurrentFile)
 {
     SibrantTape empty;
@@ -862,6 +889,16 @@ TEST_F(TapeChunk, BadInputIsRefusedAndChangesNothing)
     auto cut = [&](std::size_t n) { return Bytes(good.begin(), good.begin() + long(n)); };
     Bytes longName = good; // the stored name's drive length runs past the end
     longName[85 + 6 + 3] = 0x7F;
+    // A file "x/" in the folder of the ramp: what re-reads as a folder.
+    Bytes folderAsFile = cut(85);
+    const std::string folder = dir.path() + "/";
+    put32(folderAsFile, 1);   // version
+    folderAsFile.push_back(1); // platform
+    folderAsFile.push_back(1); // file
+    for (const std::string& part : {std::string(), folder, std::string("x/"), std::string()}) {
+        put32(folderAsFile, std::uint32_t(part.size()));
+        folderAsFile.insert(folderAsFile.end(), part.begin(), part.end());
+    }
 
     struct Case
     {
@@ -881,6 +918,7 @@ TEST_F(TapeChunk, BadInputIsRefusedAndChangesNothing)
         {"name cut", cut(95), nullptr},
         {"last byte missing", cut(good.size() - 1), nullptr},
         {"name length past the end", longName, nullptr},
+        {"separator in the stored name", folderAsFile, nullptr},
     };
     for (const Case& c : cases) {
         SibrantTape target;

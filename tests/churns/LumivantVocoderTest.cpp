@@ -882,17 +882,42 @@ TEST(LumivantVocoder, MidiChunkChainsTheStages)
     EXPECT_EQ(copy->getFx(0)->getControllerForParameter(2), 13);
     EXPECT_EQ(copy->getFx(1)->getControllerForParameter(1), 14);
 
-    // A wrong header in the compressor's part: the reader stops there.
-    Bytes damaged = bytes;
-    damaged[269 + 1] = 'X';
-    auto third = makeCore();
-    MessageLog log;
-    Reader bad(damaged);
-    EXPECT_EQ(third->setMidiChunk(bad.stream), 0);
-    EXPECT_EQ(third->getControllerForParameter(1), 10);
-    EXPECT_EQ(third->getCompressor()->getControllerForParameter(3), -1);
-    EXPECT_EQ(third->getFx(1)->getControllerForParameter(1), -1);
-    EXPECT_EQ(log.texts.size(), 1u);
+    // A damaged or cut-off part anywhere: the reader stops there, answers 0
+    // and leaves every map as it was (also those it had read before).
+    auto damagedAt = [&bytes](size_t at) {
+        Bytes b = bytes;
+        b[at] = 'X';
+        return b;
+    };
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"own header", damagedAt(1)},
+        {"compressor header", damagedAt(269 + 1)},
+        {"gain trim header", damagedAt(2 * 269 + 1)},
+        {"effect B header", damagedAt(4 * 269 + 1)},
+        {"cut in effect A", Bytes(bytes.begin(), bytes.begin() + 3 * 269 + 100)},
+        {"last byte missing", Bytes(bytes.begin(), bytes.end() - 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto third = makeCore();
+        third->setLearn(4, true);
+        third->controller(30, 0);
+        third->getFx(1)->setLearn(2, true);
+        third->getFx(1)->controller(31, 0);
+        const Bytes before = written([&](Stream_GP& s) { third->getMidiChunk(s); });
+        MessageLog log;
+        Reader bad(c.bytes);
+        EXPECT_EQ(third->setMidiChunk(bad.stream), 0);
+        EXPECT_EQ(written([&](Stream_GP& s) { third->getMidiChunk(s); }), before);
+        EXPECT_EQ(third->getControllerForParameter(4), 30);
+        EXPECT_EQ(third->getControllerForParameter(1), -1);
+        EXPECT_EQ(third->getFx(1)->getControllerForParameter(2), 31);
+        EXPECT_LE(log.texts.size(), 1u);
+    }
 }
 
 // ---- effect slots ----

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "Kolm/DisplaySpectrum.h"
 #include "SpectrumTestHelpers.h"
 #include "churns/VocoderBase.h"
 
@@ -28,7 +29,7 @@ struct Pair
 {
     const char* name;
     void (*copy)(VocoderBase&, SpectrumBuffer**, int32_t);
-    SpectrumBuffer* const* (*buffers)(const VocoderBase&);
+    const DisplaySpectrum* const* (*buffers)(const VocoderBase&);
 };
 
 const Pair pairs[] = {
@@ -40,10 +41,17 @@ const Pair pairs[] = {
      [](const VocoderBase& v) { return v.getVocodedSpectra(); }},
 };
 
-bool allZero(const SpectrumBuffer& s)
+std::vector<float> shown(const DisplaySpectrum& s)
 {
-    for (int32_t i = 0; i < s.size(); ++i)
-        if (s.floats()[i] != 0.0f)
+    std::vector<float> v(size_t(s.capacity()));
+    v.resize(size_t(s.copyTo(v.data(), s.capacity())));
+    return v;
+}
+
+bool allZero(const DisplaySpectrum& s)
+{
+    for (float x : shown(s))
+        if (x != 0.0f)
             return false;
     return true;
 }
@@ -118,14 +126,14 @@ TEST(VocoderBase, SnapshotsCopyOneOrTwoSpectraAndNothingForMore)
             SCOPED_TRACE(testing::Message() << p.name << " count " << cs.count);
             TestCore core(n);
             p.copy(core, spectra, cs.count);
-            SpectrumBuffer* const* shown = p.buffers(core);
-            ASSERT_NE(shown[0], nullptr);
-            ASSERT_NE(shown[1], nullptr);
-            EXPECT_EQ(shown[0]->size(), n);
-            EXPECT_EQ(snapshot(*shown[0]) == snapshot(*a), cs.first);
-            EXPECT_EQ(snapshot(*shown[1]) == snapshot(*b), cs.second);
-            EXPECT_EQ(allZero(*shown[0]), !cs.first);
-            EXPECT_EQ(allZero(*shown[1]), !cs.second);
+            const DisplaySpectrum* const* pair = p.buffers(core);
+            ASSERT_NE(pair[0], nullptr);
+            ASSERT_NE(pair[1], nullptr);
+            EXPECT_EQ(pair[0]->size(), n);
+            EXPECT_EQ(shown(*pair[0]) == snapshot(*a), cs.first);
+            EXPECT_EQ(shown(*pair[1]) == snapshot(*b), cs.second);
+            EXPECT_EQ(allZero(*pair[0]), !cs.first);
+            EXPECT_EQ(allZero(*pair[1]), !cs.second);
             // The other pairs stay as they were.
             for (const Pair& other : pairs) {
                 if (&other != &p) {
@@ -141,7 +149,7 @@ TEST(VocoderBase, SnapshotsCopyOneOrTwoSpectraAndNothingForMore)
 TEST(VocoderBase, DisplayBuffersSurviveFftSizeChanges)
 {
     TestCore core(1024);
-    std::vector<SpectrumBuffer*> before;
+    std::vector<const DisplaySpectrum*> before;
     for (const Pair& p : pairs)
         for (int i = 0; i < 2; ++i)
             before.push_back(p.buffers(core)[i]);
@@ -156,13 +164,11 @@ TEST(VocoderBase, DisplayBuffersSurviveFftSizeChanges)
         size_t j = 0;
         for (const Pair& p : pairs)
             for (int i = 0; i < 2; ++i) {
-                SpectrumBuffer* buffer = p.buffers(core)[i];
+                const DisplaySpectrum* buffer = p.buffers(core)[i];
                 EXPECT_EQ(buffer, before[j++]) << "the editor's pointers stay valid";
-                if (n <= VocoderBase::displayCapacity) {
-                    EXPECT_EQ(buffer->size(), n);
-                    EXPECT_EQ(buffer->halfSize(), n / 2);
-                    EXPECT_TRUE(allZero(*buffer)) << "a new size starts from silence";
-                }
+                EXPECT_EQ(buffer->size(), n <= VocoderBase::displayCapacity ? n : 0);
+                EXPECT_EQ(buffer->halfSize(), n <= VocoderBase::displayCapacity ? n / 2 : 0);
+                EXPECT_TRUE(allZero(*buffer)) << "a new size starts from silence";
             }
         EXPECT_EQ(core.getDisplaySize(), n <= VocoderBase::displayCapacity ? n : 0);
 
@@ -170,43 +176,61 @@ TEST(VocoderBase, DisplayBuffersSurviveFftSizeChanges)
         if (n > VocoderBase::displayCapacity) {
             EXPECT_TRUE(allZero(*core.getOutputDisplaySpectra()[0])) << "no snapshot of a size too large";
         } else {
-            EXPECT_EQ(core.getOutputDisplaySpectra()[1]->floats()[3], big->floats()[3]);
+            EXPECT_EQ(core.getOutputDisplaySpectra()[1]->value(3), big->floats()[3]);
         }
     }
 }
 
 // The editor draws on its timer without a lock while the engine re-sizes the
-// FFT and the audio thread keeps taking snapshots: no reader may ever touch
-// freed memory (the sanitizer build checks that).
+// FFT and the audio thread keeps taking snapshots. No reader may touch freed
+// memory (the AddressSanitizer build checks that), reader and writers must not
+// race (the ThreadSanitizer build checks that), and every value a reader sees
+// is one that was written at its index: zero, or an element of a spectrum
+// handed over (a drawing may mix two hops, never show garbage).
 TEST(VocoderBase, ReadersStayInsideTheBuffersWhileTheSizeChanges)
 {
     TestCore core(1024);
-    SpectrumBuffer* const* inputs = core.getInputDisplaySpectra();
-    SpectrumBuffer* const* outputs = core.getOutputDisplaySpectra();
-    std::atomic<bool> stop{false};
-    std::atomic<long> reads{0};
-
-    std::thread reader([&] {
-        double sum = 0.0;
-        while (!stop.load(std::memory_order_relaxed)) {
-            const int32_t n = core.getDisplaySize();
-            for (SpectrumBuffer* const* pair : {inputs, outputs})
-                for (int c = 0; c < 2; ++c) {
-                    const float* x = pair[c]->floats();
-                    for (int32_t k = 0; k < n; k += 7)
-                        sum += x[k];
-                }
-            reads.fetch_add(1, std::memory_order_relaxed);
-        }
-        EXPECT_GE(sum, 0.0);
-    });
+    const DisplaySpectrum* const* inputs = core.getInputDisplaySpectra();
+    const DisplaySpectrum* const* outputs = core.getOutputDisplaySpectra();
 
     const int32_t sizes[] = {256, 2048, 512, 8192, 1024, 16384, 4096};
     std::vector<std::unique_ptr<SpectrumBuffer>> spectra;
     for (int32_t n : sizes) {
         spectra.push_back(makeSpectrum(n));
-        fillSpectrum(*spectra.back(), 1.0);
+        fillSpectrum(*spectra.back(), 1.0 + 0.25 * double(spectra.size()));
     }
+    auto written = [&spectra](int32_t k, float x) {
+        if (x == 0.0f)
+            return true;
+        for (const auto& s : spectra)
+            if (k < s->size() && s->floats()[k] == x)
+                return true;
+        return false;
+    };
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> reads{0};
+    std::atomic<long> strangers{0};
+    std::thread reader([&] {
+        std::vector<float> copy(VocoderBase::displayCapacity);
+        while (!stop.load(std::memory_order_relaxed)) {
+            for (const DisplaySpectrum* const* pair : {inputs, outputs})
+                for (int c = 0; c < 2; ++c) {
+                    // Both ways the editor reads: element by element up to the
+                    // size it took, and as one copy.
+                    const int32_t n = pair[c]->size();
+                    for (int32_t k = 0; k < n; k += 7)
+                        if (!written(k, pair[c]->value(k)))
+                            strangers.fetch_add(1, std::memory_order_relaxed);
+                    const int32_t got = pair[c]->copyTo(copy.data(), int32_t(copy.size()));
+                    for (int32_t k = 0; k < got; k += 13)
+                        if (!written(k, copy[size_t(k)]))
+                            strangers.fetch_add(1, std::memory_order_relaxed);
+                }
+            reads.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+
     for (int round = 0; round < 200; ++round) {
         const size_t i = round % std::size(sizes);
         core.setFftSize(sizes[i]);
@@ -220,4 +244,5 @@ TEST(VocoderBase, ReadersStayInsideTheBuffersWhileTheSizeChanges)
         std::this_thread::yield();
     stop = true;
     reader.join();
+    EXPECT_EQ(strangers.load(), 0) << "a reader saw a value nobody wrote";
 }

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ constexpr int kBlock = 128;
 constexpr double kSyllableOn = 0.30;  // seconds of sound per syllable
 constexpr double kSyllableOff = 0.20; // seconds of silence after it
 constexpr int kSyllables = 8;
+constexpr float kModulatorPeak = 0.9f;
 
 // A band-limited sawtooth: every harmonic of the fundamental below 18 kHz.
 std::vector<float> makeCarrier(std::size_t frames)
@@ -78,8 +80,16 @@ std::vector<float> makeModulator(std::size_t frames)
             y1[f] = y;
             v += y;
         }
-        out[i] = static_cast<float>(2.0 * v * syllableEnvelope(t));
+        out[i] = static_cast<float>(v * syllableEnvelope(t));
     }
+    // The resonators ring well past full scale on some noise runs: the
+    // whole signal is scaled so that its peak sits just below it.
+    float peak = 0.0f;
+    for (float x : out)
+        peak = std::max(peak, std::fabs(x));
+    if (peak > 0.0f)
+        for (float& x : out)
+            x *= kModulatorPeak / peak;
     return out;
 }
 
@@ -205,6 +215,22 @@ int main(int argc, char** argv)
     }
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("  rendered in %.3f s: %.1f x real time\n", elapsed, (frames / kRate) / elapsed);
+
+    // The files are read as fixed point as often as not: a sample past full
+    // scale would clip there.
+    const struct
+    {
+        const char* name;
+        const std::vector<float>* signal;
+    } written[] = {{"carrier", &carrier}, {"modulator", &modulator}, {"vocoded left", &left}, {"vocoded right", &right}};
+    for (const auto& [name, signal] : written) {
+        const float peak = std::transform_reduce(signal->begin(), signal->end(), 0.0f,
+                                                 [](float x, float y) { return std::max(x, y); },
+                                                 [](float x) { return std::fabs(x); });
+        char what[120];
+        std::snprintf(what, sizeof what, "the %s signal stays within -1..1 (peak %.3f)", name, peak);
+        check(peak <= 1.0f, what);
+    }
 
     const std::string carrierPath = outDir + "/carrier.wav";
     const std::string modulatorPath = outDir + "/modulator.wav";

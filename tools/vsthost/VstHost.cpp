@@ -430,6 +430,11 @@ bool VstHost::readMidiEventFile(const std::string& path, std::vector<MidiEvent>&
     return true;
 }
 
+void VstHost::setSizeWindowHandler(std::function<bool(int32_t, int32_t)> handler)
+{
+    sizeWindowHandler = std::move(handler);
+}
+
 int32_t VstHost::hostCallCount(VstInt32 opcode) const
 {
     return opcode >= 0 && opcode < kCallSlots ? callCounts[static_cast<size_t>(opcode)] : 0;
@@ -500,17 +505,21 @@ VstIntPtr VstHost::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void
         if (!ptr)
             return 0;
         const std::string text = static_cast<const char*>(ptr);
+        if (text == "sizeWindow")
+            return sizeWindowHandler ? 1 : -1;
         for (const char* yes : {"sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo",
                                 "receiveVstEvents", "receiveVstMidiEvent", "startStopProcess"})
             if (text == yes)
                 return 1;
-        for (const char* no : {"sizeWindow", "offline", "openFileSelector",
+        for (const char* no : {"offline", "openFileSelector",
                                "closeFileSelector", "editFile", "supportShell",
                                "asyncProcessing", "acceptIOChanges"})
             if (text == no)
                 return -1;
         return 0;
     }
+    case op::sizeWindow:
+        return sizeWindowHandler && sizeWindowHandler(index, static_cast<int32_t>(value)) ? 1 : 0;
     case op::getLanguage:
         return 1;  // English
     case op::getDirectory:
@@ -520,6 +529,6 @@ VstIntPtr VstHost::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void
     case op::endEdit:
         return 1;
     default:
-        return 0;  // sizeWindow, ioChanged, file selectors, offline calls: not offered
+        return 0;  // ioChanged, file selectors, offline calls: not offered
     }
 }

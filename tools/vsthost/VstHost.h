@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +80,10 @@ public:
     static bool readMidiEventFile(const std::string& path, std::vector<MidiEvent>& events,
                                   std::string& error);
 
+    // Answers audioMasterSizeWindow (width, height) while an editor is shown;
+    // without one the host cannot resize. An empty function removes it.
+    void setSizeWindowHandler(std::function<bool(int32_t, int32_t)> handler);
+
     // What the plug-in asked of the host, for checks.
     int32_t hostCallCount(VstInt32 opcode) const;
     int64_t samplePosition() const { return position; }
@@ -100,6 +105,7 @@ private:
     std::string directory;
     std::vector<unsigned char> chunkBytes;  // kept alive after effSetChunk
     std::vector<int32_t> callCounts;
+    std::function<bool(int32_t, int32_t)> sizeWindowHandler;
     // Storage for one block's event list, sized once per run.
     std::vector<VstMidiEvent> midiEvents;
     std::vector<VstIntPtr> eventListStorage;

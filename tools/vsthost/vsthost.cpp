@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "EditorHost.h"
 #include "VstHost.h"
 
 namespace {
@@ -31,7 +32,9 @@ void usage()
         "  --load-chunk FILE    give the plug-in a chunk before processing\n"
         "  --save-chunk FILE    save the plug-in's chunk after processing\n"
         "  --program-chunk      use program chunks instead of bank chunks\n"
-        "  --info               print the effect's properties\n",
+        "  --info               print the effect's properties\n"
+        "  --editor SECONDS     open the plug-in's editor in a window for that long\n"
+        "  --screenshot FILE    with --editor: save what the window shows (PNG)\n",
         stderr);
 }
 
@@ -63,6 +66,8 @@ int main(int argc, char** argv)
     std::string plugin, inPath, outPath, midiPath, loadChunkPath, saveChunkPath;
     long long lengthFrames = 0, tailFrames = 0;
     bool rateGiven = false, programChunk = false, info = false;
+    double editorSeconds = -1;
+    std::string screenshotPath;
     std::vector<std::pair<int, float>> params;
 
     for (int i = 1; i < argc; ++i) {
@@ -114,6 +119,10 @@ int main(int argc, char** argv)
             saveChunkPath = value();
         } else if (arg == "--program-chunk") {
             programChunk = true;
+        } else if (arg == "--editor" && parseNumber(value(), number) && number >= 0 && number <= 86400) {
+            editorSeconds = number;
+        } else if (arg == "--screenshot") {
+            screenshotPath = value();
         } else if (arg == "--info") {
             info = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -129,6 +138,10 @@ int main(int argc, char** argv)
     }
     if (plugin.empty()) {
         usage();
+        return 2;
+    }
+    if (!screenshotPath.empty() && editorSeconds < 0) {
+        std::fputs("vsthost: --screenshot needs --editor\n", stderr);
         return 2;
     }
 
@@ -186,6 +199,15 @@ int main(int argc, char** argv)
         if (!host.processFile(inPath, outPath, std::move(events), lengthFrames, tailFrames,
                               error))
             return fail(error);
+    }
+    if (editorSeconds >= 0) {
+        EditorHost editor(host);
+        if (!editor.open(error))
+            return fail(error);
+        editor.run(editorSeconds);
+        if (!screenshotPath.empty() && !editor.saveScreenshot(screenshotPath, error))
+            return fail(error);
+        editor.close();
     }
     if (!saveChunkPath.empty() && !host.saveChunk(saveChunkPath, programChunk, error))
         return fail(error);

@@ -275,6 +275,8 @@ void InterfaceBase_AB::freeBuffers()
     inRing_ = {};
     outRing_ = {};
     eventRing_ = {};
+    heldEvents_ = {};
+    heldCount_ = heldRead_ = 0;
     convLength_ = 0;
     ringLength_ = 0;
     for (int32_t i = 0; i < maxPins; ++i) {
@@ -315,6 +317,7 @@ void InterfaceBase_AB::resetBuffers()
             convOut_.assign(total, 0.0f);
             carryBuf_.assign(total, 0.0f);
             pendingBuf_.assign(total, 0.0f);
+            heldEvents_.assign(static_cast<std::size_t>(maxHeldEvents), EngineEvent_AB{});
             for (int32_t i = 0; i < maxPins; ++i) {
                 convInPins_[i] = convIn_.data() + static_cast<std::size_t>(i) * convLength_;
                 convOutPins_[i] = convOut_.data() + static_cast<std::size_t>(i) * convLength_;
@@ -541,8 +544,12 @@ void InterfaceBase_AB::runConverted(float** inputs, float** outputs, int32_t inp
 
     if (m > 0) {
         lateFrom_ = direct ? 0 : m;
+        heldRead_ = 0;
         runEngine(convInPins_, convOutPins_, inputCount, outputCount, m);
+        heldCount_ = heldRead_ = 0;
         lateFrom_ = 0;
+    } else {
+        holdHostEvents();
     }
 
     const int32_t carried = std::min(carryCount_, frames);
@@ -622,6 +629,39 @@ void InterfaceBase_AB::queueLateEvents(int32_t from)
     }
 }
 
+void InterfaceBase_AB::holdHostEvents()
+{
+    // Every MIDI event of the host block, wherever it is due (its frame
+    // cannot be kept: no engine block covers it).
+    const int32_t capacity = static_cast<int32_t>(heldEvents_.size());
+    int32_t frame = 0;
+    EngineEvent_AB event;
+    int32_t nextFrame = -1;
+    for (;;) {
+        if (getEventAt(frame, &event, EngineEvent_AB::kindMidi, &nextFrame)) {
+            if (heldCount_ < capacity) {
+                event.frame = 0;
+                heldEvents_[static_cast<std::size_t>(heldCount_++)] = event;
+            }
+            continue;
+        }
+        if (nextFrame < 0 || nextFrame == frame)
+            break;
+        frame = nextFrame;
+    }
+}
+
+void InterfaceBase_AB::queueHeldEvents(int32_t blockFrame)
+{
+    const int32_t capacity = static_cast<int32_t>(eventRing_.size());
+    for (int32_t k = 0; k < heldCount_ && eventWrite_ < capacity; ++k) {
+        EngineEvent_AB event = heldEvents_[static_cast<std::size_t>(k)];
+        event.frame = blockFrame;
+        eventRing_[static_cast<std::size_t>(eventWrite_++)] = event;
+    }
+    heldCount_ = heldRead_ = 0;
+}
+
 void InterfaceBase_AB::processRingBlock(int32_t block, int32_t inputCount, int32_t outputCount)
 {
     const std::size_t offset = static_cast<std::size_t>(block) * blockSize_;
@@ -661,6 +701,10 @@ void InterfaceBase_AB::reframe(float** inputs, float** outputs, int32_t inputCou
         if (!passMultiples_)
             processRingBlock(readPos_ / b, inputCount, outputCount);
     }
+
+    // Held events go first, at the first frame this host block gathers.
+    if (heldCount_ > 0)
+        queueHeldEvents(writePos_ % b);
 
     // Chunks never cross a block boundary: readPos and writePos stay one
     // block apart, so one boundary test serves both, and a chunk's input
@@ -702,6 +746,18 @@ void InterfaceBase_AB::reframe(float** inputs, float** outputs, int32_t inputCou
 bool InterfaceBase_AB::getNextEvent(int32_t frame, EngineEvent_AB* event, int32_t kind, int32_t* nextFrame)
 {
     if (!fixedBlocks_ || ringUnused_) {
+        if (heldRead_ < heldCount_ && (kind == 0 || kind == EngineEvent_AB::kindMidi)) {
+            // Kept from host blocks that ran no engine block: due at frame 0,
+            // before this block's own events.
+            if (nextFrame)
+                *nextFrame = 0;
+            if (frame != 0)
+                return false;
+            if (event)
+                *event = heldEvents_[static_cast<std::size_t>(heldRead_)];
+            ++heldRead_;
+            return true;
+        }
         int32_t next = -1;
         bool found = getEventAt(frame, event, kind, &next);
         if (!found && lateFrom_ > 0 && next >= lateFrom_) {
@@ -744,6 +800,7 @@ bool InterfaceBase_AB::getNextEvent(int32_t frame, EngineEvent_AB* event, int32_
 void InterfaceBase_AB::rewindEvents()
 {
     eventRead_ = eventBase_;
+    heldRead_ = 0;
     if (!fixedBlocks_ || ringUnused_)
         rewindHostEvents();
 }

@@ -36,6 +36,9 @@ public:
     static constexpr int32_t maxPins = 16;
     // The fixed-block rings hold this many engine blocks per pin.
     static constexpr int32_t ringBlocks = 16;
+    // MIDI events of host blocks too short to run an engine block that are
+    // kept for the next one.
+    static constexpr int32_t maxHeldEvents = 2048;
     // The clock the CPU-load measurement (and so the overload guard) reads,
     // in Timer_GP ticks. Replaceable, so that tests can drive the guard.
     using Clock = int64_t (*)();
@@ -141,6 +144,8 @@ private:
     void processRingBlock(int32_t block, int32_t inputCount, int32_t outputCount);
     void queueHostEvents(int32_t firstFrame, int32_t count, int32_t blockFrame);
     void queueLateEvents(int32_t from);
+    void holdHostEvents();
+    void queueHeldEvents(int32_t blockFrame);
     void convertInput(int32_t pin, const float* source, int32_t count, float* target, int32_t targetCount);
     void convertOutput(int32_t pin, const float* source, int32_t count, float* target, int32_t targetCount);
     static void cubic(std::array<float, 6>& state, const float* source, int32_t sourceCount, float* target,
@@ -183,6 +188,14 @@ private:
     // engine block is shorter by the carried output); they are delivered at
     // its last frame instead of being lost. 0 otherwise.
     int32_t lateFrom_ = 0;
+    // A host block shorter than one converter period (1 frame at 1:2, up to
+    // 3 at 1:4) can run no engine block: its MIDI events are kept here, in
+    // order, and read at frame 0 of the next engine block before that
+    // block's own (or queued at the first frame it gathers, with fixed
+    // blocks), so that no note-off is lost.
+    std::vector<EngineEvent_AB> heldEvents_;
+    int32_t heldCount_ = 0;
+    int32_t heldRead_ = 0;
 
     // Fixed blocks: per pin ringLength samples each.
     std::vector<float> inRing_, outRing_;

@@ -189,11 +189,11 @@ bool InterfaceVST_AB::getEventAt(int32_t frame, EngineEvent_AB* event, int32_t k
         *nextFrame = -1;
     if ((kind == 0 || kind == EngineEvent_AB::kindMidi) && events_) {
         const int32_t count = events_->numEvents;
-        while (eventIndex_ < count &&
-               (!events_->events[eventIndex_] || events_->events[eventIndex_]->type != kVstMidiType))
+        VstEvent* const* list = firstEvent(*events_);
+        while (eventIndex_ < count && (!list[eventIndex_] || list[eventIndex_]->type != kVstMidiType))
             ++eventIndex_;
         if (eventIndex_ < count) {
-            const auto* midi = reinterpret_cast<const VstMidiEvent*>(events_->events[eventIndex_]);
+            const auto* midi = reinterpret_cast<const VstMidiEvent*>(list[eventIndex_]);
             const int32_t at = hostFrameToInternal(midi->deltaFrames);
             if (nextFrame)
                 *nextFrame = at;

@@ -172,13 +172,20 @@ struct VstMidiEvent
 };
 
 // The host allocates this record longer than declared: events has numEvents
-// entries.
+// entries. Read them through firstEvent(): indexing the declared array past
+// its two entries is out of bounds in C++ (and sanitizers say so).
 struct VstEvents
 {
     VstInt32 numEvents;
     VstIntPtr reserved;
     VstEvent* events[2];
 };
+
+// The host's entries of a list, numEvents of them from here on.
+inline VstEvent* const* firstEvent(const VstEvents& list)
+{
+    return &list.events[0];
+}
 
 struct ERect
 {

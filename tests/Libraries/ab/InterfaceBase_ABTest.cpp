@@ -722,3 +722,69 @@ TEST(ReframingEvents, EventsAtTheEndOfAConvertedBlockAreNotLost)
         }
     }
 }
+
+TEST(ReframingEvents, HostBlocksShorterThanAConverterPeriodLoseNoEvent)
+{
+    // At a converted rate a host block shorter than one period of the
+    // converters (1 frame at 1:2, up to 3 at 1:4) runs no engine block: its
+    // events must come with the next engine block, in order, at its first
+    // frame or later. Hosts split blocks that small at automation points.
+    struct Ratio
+    {
+        int32_t host;
+        int32_t p, q;
+    };
+    const Ratio ratios[] = {{96000, 1, 2}, {54000, 2, 3}, {19600, 3, 4}, {108000, 1, 3}, {176400, 1, 4},
+                            {8000, 2, 1},  {9800, 3, 2},  {9000, 4, 3},  {4000, 3, 1},   {3000, 4, 1}};
+    for (const Ratio& r : ratios) {
+        for (bool fixed : {false, true}) {
+            for (int32_t size : {1, 2, 3}) {
+                SCOPED_TRACE(testing::Message() << r.host << " Hz, " << size << "-frame blocks" << (fixed ? ", fixed" : ""));
+                Driver d(r.host, fixed);
+                ASSERT_EQ(d.binding.getRatioP(), r.p);
+                ASSERT_EQ(d.binding.getRatioQ(), r.q);
+                d.engine.readEvents = true;
+                // A note on or off on odd host samples: every one of them, or
+                // every fifth with fixed blocks (their queue holds 64 events
+                // per engine block).
+                const int64_t spacing = fixed ? 10 : 2;
+                std::vector<float> in(512, 0.0f), out(512, 0.0f);
+                float* ins[2] = {in.data(), in.data()};
+                float* outs[2] = {out.data(), out.data()};
+                std::vector<std::size_t> blocksBefore; // engine blocks run before each event's host block
+                int64_t position = 0;
+                while (position < 3000) {
+                    std::vector<FakeBinding::HostEvent> events;
+                    for (int32_t f = 0; f < size; ++f) {
+                        if ((position + f) % spacing != 1)
+                            continue;
+                        const int k = static_cast<int>(blocksBefore.size());
+                        events.push_back({f, static_cast<uint8_t>(k % 2 ? 0x80 : 0x90), static_cast<uint8_t>(k & 0x7F),
+                                          static_cast<uint8_t>(k >> 7)});
+                        blocksBefore.push_back(d.engine.blockFrames.size());
+                    }
+                    d.binding.block(ins, outs, 2, size, events);
+                    position += size;
+                }
+                // Longer blocks without events bring out what the rings still hold.
+                for (int i = 0; i < 8; ++i)
+                    d.binding.block(ins, outs, 2, 512);
+
+                ASSERT_EQ(d.engine.events.size(), blocksBefore.size());
+                for (std::size_t k = 0; k < d.engine.events.size(); ++k) {
+                    const auto& seen = d.engine.events[k];
+                    ASSERT_EQ(seen.event.data[1] | seen.event.data[2] << 7, static_cast<int>(k)) << "order";
+                    EXPECT_EQ(seen.event.data[0], k % 2 ? 0x80 : 0x90) << k;
+                    ASSERT_GE(seen.frame, 0) << k;
+                    ASSERT_LT(seen.frame, d.engine.blockFrames[static_cast<std::size_t>(seen.block)]) << k;
+                    // Without the rings an event comes with the first engine
+                    // block that runs from its host block on.
+                    if (fixed)
+                        ASSERT_GE(static_cast<std::size_t>(seen.block), blocksBefore[k]) << k;
+                    else
+                        ASSERT_EQ(static_cast<std::size_t>(seen.block), blocksBefore[k]) << k;
+                }
+            }
+        }
+    }
+}

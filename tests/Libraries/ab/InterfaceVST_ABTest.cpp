@@ -111,8 +111,9 @@ struct VstFixture : ::testing::Test
         {
             auto* ev = reinterpret_cast<VstEvents*>(storage.data());
             ev->numEvents = static_cast<VstInt32>(list.size());
+            VstEvent** slots = &ev->events[0];
             for (std::size_t i = 0; i < list.size(); ++i)
-                ev->events[i] = list[i];
+                slots[i] = list[i];
         }
         VstEvents* get() { return reinterpret_cast<VstEvents*>(storage.data()); }
         std::vector<unsigned char> storage;
@@ -146,6 +147,40 @@ TEST_F(VstFixture, SysExIsSkippedAndTheNoteArrivesAtItsFrame)
     engine.events.clear();
     run(128);
     EXPECT_TRUE(engine.events.empty());
+}
+
+TEST_F(VstFixture, ManyEventsInOneBlockReachTheEngineAtTheirFrames)
+{
+    // Hosts allocate the list longer than the record declares; every entry
+    // must be read, SysEx ones skipped, in the order of the list.
+    plug.setHostSampleRate(44100);
+    constexpr int notes = 300;
+    std::vector<VstMidiEvent> midiEvents;
+    std::vector<VstEvent> sysexEvents(notes / 10);
+    midiEvents.reserve(notes);
+    std::vector<VstEvent*> list;
+    for (int i = 0; i < notes; ++i) {
+        midiEvents.push_back(midi(i + i / 2, char(i % 2 ? 0x80 : 0x90), char(i % 128), char(1 + i % 100)));
+        list.push_back(reinterpret_cast<VstEvent*>(&midiEvents.back()));
+        if (i % 10 == 5) {
+            VstEvent& sysex = sysexEvents[static_cast<std::size_t>(i / 10)];
+            sysex.type = kVstSysExType;
+            sysex.deltaFrames = i + i / 2;
+            list.push_back(&sysex);
+        }
+    }
+    EventList events(list);
+    plug.processEvents(events.get());
+    run(512);
+    ASSERT_EQ(engine.blockFrames, std::vector<int32_t>{512});
+    ASSERT_EQ(engine.events.size(), static_cast<std::size_t>(notes));
+    for (int i = 0; i < notes; ++i) {
+        const auto& seen = engine.events[static_cast<std::size_t>(i)];
+        EXPECT_EQ(seen.frame, i + i / 2) << i;
+        EXPECT_EQ(seen.event.data[0], i % 2 ? 0x80 : 0x90) << i;
+        EXPECT_EQ(seen.event.data[1], i % 128) << i;
+        EXPECT_EQ(seen.event.data[2], 1 + i % 100) << i;
+    }
 }
 
 TEST_F(VstFixture, EventTimesAreConvertedToTheInternalRate)

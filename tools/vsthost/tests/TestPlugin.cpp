@@ -100,8 +100,9 @@ public:
     VstInt32 processEvents(VstEvents* events) override
     {
         pending = 0;
+        VstEvent* const* list = firstEvent(*events);
         for (VstInt32 i = 0; i < events->numEvents && pending < kMaxPending; ++i) {
-            const VstEvent* e = events->events[i];
+            const VstEvent* e = list[i];
             if (e->type != kVstMidiType)
                 continue;
             const auto* m = reinterpret_cast<const VstMidiEvent*>(e);

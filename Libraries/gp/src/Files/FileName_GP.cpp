@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 namespace {
 
@@ -19,6 +20,18 @@ bool startsWithDriveLetter(const std::string& text)
 {
     return text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) &&
            text[1] == ':';
+}
+
+// A stored leaf part holding the separator would name another file or a
+// folder; NUL would cut any part where the system opens it.
+bool holdsSeparatorOrNul(const std::string& part)
+{
+    return part.find_first_of(std::string_view("/\0", 2)) != std::string::npos;
+}
+
+bool holdsNul(const std::string& part)
+{
+    return part.find('\0') != std::string::npos;
 }
 
 } // namespace
@@ -270,6 +283,11 @@ bool FileName_GP::read(Stream_GP& stream)
         storage->getState() == Storage_GP::kStateError)
         return false;
 
+    // Such parts come only from a damaged record.
+    if (holdsSeparatorOrNul(storedName) || holdsSeparatorOrNul(storedExtension) || holdsNul(storedDirectory) ||
+        holdsNul(storedDrive))
+        return false;
+
     FileName_GP result;
     if (storedKind >= int(kKindFile) && storedKind <= int(kKindVolume)) {
         // Written on Windows: a drive letter or server share, a directory
@@ -288,17 +306,25 @@ bool FileName_GP::read(Stream_GP& stream)
             storedDirectory = folder;
             storedDrive.clear();
         }
-        // Rebuilt through the setters, so the kind follows from what is
-        // present: a stored file without a directory comes back as a volume.
-        result.setDrive(storedDrive);
-        if (!storedDirectory.empty()) {
-            result.setDirectory(storedDirectory);
-            if (!storedName.empty()) {
-                result.setName(storedName);
-                if (!storedExtension.empty())
-                    result.setExtension(storedExtension, true);
+        // The kind follows from what is present: a stored file without a
+        // directory comes back as a volume (the root), one without a name
+        // as its folder. The name is built once from all its parts: built
+        // part by part, every split in between would take the last dot of
+        // "my.take" for an extension and lose a part at every read.
+        if (storedDirectory.empty()) {
+            result.kind = kKindVolume;
+            result.path.assign(1, kSeparator);
+        } else {
+            normalize(storedDirectory, kKindDirectory);
+            if (storedName.empty()) {
+                result.kind = kKindDirectory;
+                result.path = storedDirectory;
+            } else {
+                result.kind = kKindFile;
+                result.path = storedDirectory + storedName + storedExtension;
             }
         }
+        result.split(true);
     }
     *this = result;
     return true;

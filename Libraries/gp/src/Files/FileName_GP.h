@@ -75,7 +75,8 @@ public:
     void write(Stream_GP& stream) const;
     // Reads the stored form, also one written on Windows (its drive letter
     // is dropped and its backslashes become slashes). When the data runs
-    // out the name is left as it was and the result is false.
+    // out, or a name or extension holds '/' or any part holds NUL, the name
+    // is left as it was and the result is false.
     bool read(Stream_GP& stream);
 
     // A directory (kind 2, and a volume here, which is a folder too) gets

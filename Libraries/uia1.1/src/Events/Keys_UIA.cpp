@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -119,7 +120,10 @@ Tables tables;
 
 // The key-name table of shortcut texts: filled by the start-up, cleared by
 // the shutdown.
-std::map<std::uint32_t, const char*> keyNames;
+// Made by fillKeyNames and freed by clearKeyNames. A pointer, not an object:
+// the library's stop runs from a static destructor at unload, possibly after
+// this file's statics are gone.
+std::map<std::uint32_t, const char*>* keyNames = nullptr;
 
 void setRow(std::uint32_t code, std::int32_t virtualKey, std::int32_t scanCode)
 {
@@ -199,20 +203,23 @@ bool Keys_UIA::buildTables()
 
 bool Keys_UIA::fillKeyNames()
 {
-    keyNames.clear();
+    auto names = std::make_unique<std::map<std::uint32_t, const char*>>();
     for (const KeyRow& row : keyRows)
         if (row.name)
-            keyNames.emplace(row.code, row.name);
-    keyNames.emplace(keypadBit_UIA, "Num");
-    keyNames.emplace(Modifier_UIA::shift, "Shift");
-    keyNames.emplace(Modifier_UIA::ctrl, "Ctrl");
-    keyNames.emplace(Modifier_UIA::alt, "Alt");
+            names->emplace(row.code, row.name);
+    names->emplace(keypadBit_UIA, "Num");
+    names->emplace(Modifier_UIA::shift, "Shift");
+    names->emplace(Modifier_UIA::ctrl, "Ctrl");
+    names->emplace(Modifier_UIA::alt, "Alt");
+    delete keyNames;
+    keyNames = names.release();
     return true;
 }
 
 void Keys_UIA::clearKeyNames()
 {
-    keyNames.clear();
+    delete keyNames;
+    keyNames = nullptr;
 }
 
 std::int32_t Keys_UIA::keyFromVirtualKey(std::uint32_t v)
@@ -271,8 +278,10 @@ std::uint32_t Keys_UIA::translateKey(std::uint32_t v, std::uint32_t scan, bool e
 
 const char* Keys_UIA::getKeyName(std::uint32_t codeOrBit)
 {
-    const auto it = keyNames.find(codeOrBit);
-    return it == keyNames.end() ? "" : it->second;
+    if (!keyNames)
+        return "";
+    const auto it = keyNames->find(codeOrBit);
+    return it == keyNames->end() ? "" : it->second;
 }
 
 bool Keys_UIA::appendShortcutText(char* out, std::uint32_t key)

@@ -7,7 +7,9 @@ namespace {
 
 const char* const stockFace = "ANSI Var";
 
-std::unique_ptr<Font_UIA> defaultFont;
+// A plain pointer: the library's stop may run from a static destructor at
+// unload, after this file's statics would be gone.
+Font_UIA* defaultFont = nullptr;
 
 } // namespace
 
@@ -43,7 +45,7 @@ bool Font_UIA::createDefault()
     description.face = stockFace;
     if (!font->create(description))
         return false;
-    defaultFont = std::move(font);
+    defaultFont = font.release();
     return true;
 }
 
@@ -51,10 +53,11 @@ void Font_UIA::releaseDefault()
 {
     if (defaultFont)
         defaultFont->release();
-    defaultFont.reset();
+    delete defaultFont;
+    defaultFont = nullptr;
 }
 
 Font_UIA* Font_UIA::getDefault()
 {
-    return defaultFont.get();
+    return defaultFont;
 }

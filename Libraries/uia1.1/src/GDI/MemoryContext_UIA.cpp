@@ -25,7 +25,9 @@ struct Resources
     int usedBrushes = 0;
 };
 
-std::unique_ptr<Resources> resources;
+// A plain pointer: the library's stop may run from a static destructor at
+// unload, after this file's statics would be gone.
+Resources* resources = nullptr;
 
 } // namespace
 
@@ -38,7 +40,7 @@ bool MemoryContext_UIA::create()
         entry.object = std::make_unique<Pen_UIA>();
     for (auto& entry : made->brushes)
         entry.object = std::make_unique<Brush_UIA>();
-    resources = std::move(made);
+    resources = made.release();
     return true;
 }
 
@@ -50,7 +52,8 @@ void MemoryContext_UIA::destroy()
         resources->pens[static_cast<std::size_t>(i)].object->deleteObject();
     for (int i = 0; i < resources->usedBrushes; ++i)
         resources->brushes[static_cast<std::size_t>(i)].object->deleteObject();
-    resources.reset();
+    delete resources;
+    resources = nullptr;
 }
 
 DeviceContext_UIA* MemoryContext_UIA::get()

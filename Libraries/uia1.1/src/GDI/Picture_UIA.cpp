@@ -160,22 +160,22 @@ bool Picture_UIA::loadTGA(Stream_GP& stream, std::uint32_t /*reserved*/, bool de
     if (!isGood(stream))
         return false;
 
+    // Everything the header says is checked before anything is allocated
+    // for it: a depth we cannot read, or a size the data left cannot hold
+    // (a damaged header may ask for 4 GiB), is refused, and the picture
+    // keeps its size and pixels.
+    if (bits != 16 && bits != 24 && bits != 32)
+        return false;
     const std::size_t count = static_cast<std::size_t>(w) * h;
-    const bool knownDepth = bits == 16 || bits == 24 || bits == 32;
     const std::size_t dataBytes = count * (bits / 8);
-    // Check the size from the header against the data before allocating for it.
-    if (knownDepth) {
-        const std::int64_t left = stream.getStorage()->getBytesLeft();
-        if (left >= 0 && static_cast<std::uint64_t>(left) < dataBytes)
-            return false;
-    }
+    const std::int64_t left = stream.getStorage()->getBytesLeft();
+    if (left >= 0 && static_cast<std::uint64_t>(left) < dataBytes)
+        return false;
 
     if (!allocate(w, h, true))
         return false;
     if (detectAlpha)
         hasAlpha = 0;
-    if (!knownDepth)
-        return false;
 
     auto* bytes = reinterpret_cast<std::uint8_t*>(pixels);
     const std::uint32_t got = stream.readBytes(bytes, static_cast<std::uint32_t>(dataBytes));

@@ -60,9 +60,11 @@ public:
     // no image ID and no colour map, pixel data right after the 18-byte
     // header; stores it top-down. With detectAlpha, hasAlpha is set from the
     // pixels (an alpha other than 255 at 32 bits, a 0 pixel at 16 bits) and
-    // cleared otherwise. False for other depths (the picture keeps its new
-    // size), when the header or the pixel data is short, or when the picture
-    // cannot be allocated (then no pixel data is read).
+    // cleared otherwise. False for other depths and for sizes the data left
+    // cannot hold (both refused before anything is allocated: the picture
+    // keeps its size and pixels), when the header or the pixel data is
+    // short, or when the picture cannot be allocated (then no pixel data is
+    // read).
     bool loadTGA(Stream_GP& stream, std::uint32_t reserved, bool detectAlpha);
     // Row i changes place with row height - 1 - i.
     void flipVertically();

@@ -99,6 +99,39 @@ TEST_F(FileNameStoredForm, RoundTripGivesAnEqualNameWithoutType)
     }
 }
 
+TEST_F(FileNameStoredForm, DottedNamesComeBackWholeAtEveryRead)
+{
+    struct Case { const char* path; const char* name; const char* extension; };
+    const Case cases[] = {
+        {"/music/take", "take", ""},
+        {"/music/my.wav", "my", ".wav"},
+        {"/music/my.take.wav", "my.take", ".wav"},
+        {"/music/a.b.c.d.aif", "a.b.c.d", ".aif"},
+        {"/music/.ini", ".ini", ""},
+        {"/music/.hidden.wav", ".hidden", ".wav"},
+        {"/music/name.", "name", "."},
+        {"/music/a..b", "a.", ".b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Bytes stored = store(FileName_GP(c.path));
+        EXPECT_EQ(stored, Fixture().u32(1).u8(1).u8(1).text("").text("/music/").text(c.name).text(c.extension).bytes);
+        // Each save and load must give the same name and the same bytes:
+        // a part lost once would be lost again at every reopening.
+        Bytes current = stored;
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            FileName_GP back("/before/b.txt");
+            ASSERT_TRUE(load(current, back));
+            EXPECT_EQ(back.getPath(), c.path);
+            EXPECT_EQ(back.getName(), c.name);
+            EXPECT_EQ(back.getExtension(), c.extension);
+            EXPECT_EQ(back.getKind(), FileName_GP::kKindFile);
+            current = store(back);
+            EXPECT_EQ(current, stored) << "cycle " << cycle;
+        }
+    }
+}
+
 TEST_F(FileNameStoredForm, ReadsNamesStoredOnWindows)
 {
     struct Case { const char* what; Bytes bytes; const char* path; std::uint32_t kind; };
@@ -117,6 +150,8 @@ TEST_F(FileNameStoredForm, ReadsNamesStoredOnWindows)
          "/", FileName_GP::kKindVolume},
         {"version is ignored", Fixture().u32(77).u8(1).u8(1).text("C:").text("\\x\\").text("a").text("").bytes,
          "/x/a", FileName_GP::kKindFile},
+        {"dotted name", Fixture().u32(1).u8(1).u8(1).text("C:").text("\\music\\").text("my.take").text(".wav").bytes,
+         "/music/my.take.wav", FileName_GP::kKindFile},
         {"no kind", Fixture().u32(1).u8(1).u8(0).bytes, "", FileName_GP::kKindNone},
         {"unknown kind", Fixture().u32(1).u8(1).u8(9).bytes, "", FileName_GP::kKindNone},
     };
@@ -138,6 +173,16 @@ TEST_F(FileNameStoredForm, BadInputKeepsTheNameAsItWas)
         {"huge string length", Fixture().u32(1).u8(1).u8(1).u32(0xFFFFFFFF).text("/x/").bytes, 1},
         {"length one past the end", Fixture().u32(1).u8(1).u8(2).text("").u32(4).u8('/').bytes, 1},
         {"swapped byte order", good, 2},
+        // A leaf part holding the separator names something else than it
+        // says (a file "x/" would re-read as a folder); NUL cuts a name.
+        {"separator in the name", Fixture().u32(1).u8(1).u8(1).text("").text("/x/").text("a/b").text(".wav").bytes, 1},
+        {"name that ends the folder", Fixture().u32(1).u8(1).u8(1).text("").text("/x/").text("y/").text("").bytes, 1},
+        {"separator in the extension", Fixture().u32(1).u8(1).u8(1).text("").text("/x/").text("a").text(".w/av").bytes, 1},
+        {"extension that is a separator", Fixture().u32(1).u8(1).u8(1).text("").text("/x/").text("").text("/").bytes, 1},
+        {"NUL in the name", Fixture().u32(1).u8(1).u8(1).text("").text("/x/").text(std::string("a\0b", 3)).text(".wav").bytes, 1},
+        {"NUL in the extension", Fixture().u32(1).u8(1).u8(1).text("").text("/x/").text("a").text(std::string(".w\0", 3)).bytes, 1},
+        {"NUL in the directory", Fixture().u32(1).u8(1).u8(2).text("").text(std::string("/x\0y/", 5)).bytes, 1},
+        {"NUL in the drive", Fixture().u32(1).u8(1).u8(3).text(std::string("C\0", 2)).bytes, 1},
         {"empty", {}, 1},
     };
     for (std::size_t cut = 1; cut < good.size(); ++cut)

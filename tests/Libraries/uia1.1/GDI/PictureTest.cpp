@@ -904,26 +904,34 @@ TEST(PictureTGA, BadInput)
     huge.resize(huge.size() + 16);
     std::vector<std::uint8_t> eightBits = tgaHeader(2, 2, 8, 0);
     eightBits.resize(eightBits.size() + 4);
+    // A bare header of an unknown depth asking for 32767 x 32767 (4 GiB).
+    const std::vector<std::uint8_t> unknownDepthHuge = tgaHeader(32767, 32767, 31, 0);
+    const std::vector<std::uint8_t> noDepth = tgaHeader(32767, 32767, 0, 0);
     const Case cases[] = {
         {"empty", {}},
         {"short header", {0, 0, 2, 0, 0, 0, 0}},
         {"short pixel data", shortData},
         {"size far past the data", huge},
         {"eight bits", eightBits},
+        {"unknown depth and a huge size", unknownDepthHuge},
+        {"depth 0 and a huge size", noDepth},
     };
     for (const Case& c : cases) {
+        // Refused before anything is allocated: the same buffer, size,
+        // pixels and alpha flag as before.
         Picture_UIA p;
-        ASSERT_TRUE(p.allocate(3, 3, true));
+        fillSource(p, 3, 3);
+        p.setAlpha(true);
+        const std::uint32_t* before = p.getPixels();
         EXPECT_FALSE(load(p, c.data, true)) << c.what;
+        ASSERT_EQ(p.getPixels(), before) << c.what;
+        ASSERT_EQ(p.getWidth(), 3u) << c.what;
+        ASSERT_EQ(p.getHeight(), 3u) << c.what;
+        EXPECT_TRUE(p.getAlpha()) << c.what;
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ(p.getPixels()[y * 3 + x], sourcePixel(x, y)) << c.what;
     }
-    // Short data leaves the picture as it was; a known size of an unknown
-    // depth gets the new size.
-    Picture_UIA p;
-    ASSERT_TRUE(p.allocate(3, 3, true));
-    EXPECT_FALSE(load(p, shortData, true));
-    EXPECT_EQ(p.getWidth(), 3u);
-    EXPECT_FALSE(load(p, eightBits, true));
-    EXPECT_EQ(p.getWidth(), 2u);
 }
 
 } // namespace

@@ -58,6 +58,48 @@ TEST_F(WindowX11, APaintShowsThePictureInThePaintRectangleOnly)
         }
 }
 
+TEST_F(WindowX11, OnADepth32ParentThePictureIsConvertedAndOpaque)
+{
+    XVisualInfo info{};
+    if (!XMatchVisualInfo(host, DefaultScreen(host), 32, TrueColor, &info))
+        GTEST_SKIP() << "the test display has no 32-bit visual";
+    XSetWindowAttributes attributes{};
+    attributes.colormap = XCreateColormap(host, DefaultRootWindow(host), info.visual, AllocNone);
+    attributes.border_pixel = 0;
+    attributes.background_pixel = 0;
+    const Window deep = XCreateWindow(host, parent, 0, 0, 80, 60, 0, 32, InputOutput, info.visual,
+                                      CWColormap | CWBorderPixel | CWBackPixel, &attributes);
+    XMapWindow(host, deep);
+    XSync(host, False);
+    {
+        AttachedWindow_UIA holder;
+        ASSERT_TRUE(holder.attach(deep));
+        RecordingWindow window(80, 60);
+        // Half of the picture is translucent, as blends leave it.
+        for (std::uint32_t i = 0; i < 80 * 30; ++i)
+            window.picture.getPixels()[i] &= 0x00FFFFFF;
+        WindowParams p;
+        p.flags = WindowParams::parentGiven;
+        p.parent = &holder;
+        ASSERT_TRUE(window.create(p));
+        pump();
+        ASSERT_FALSE(window.paints.empty());
+        XImage* image = XGetImage(host, window.getHWND(), 0, 0, 80, 60, AllPlanes, ZPixmap);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->depth, 32);
+        for (int y = 0; y < 60; y += 7)
+            for (int x = 0; x < 80; x += 3)
+            {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                ASSERT_EQ(pixel & 0xFFFFFF, uiatest::patternPixel(x, y) & 0xFFFFFF) << x << "," << y;
+                ASSERT_EQ((pixel >> 24) & 0xFF, 0xFFu) << "opaque at " << x << "," << y;
+            }
+        XDestroyImage(image);
+    }
+    XDestroyWindow(host, deep);
+    XFreeColormap(host, attributes.colormap);
+}
+
 TEST_F(WindowX11, ExposeStormsAndInvalidationsBecomeOnePaint)
 {
     RecordingWindow window(100, 100);

@@ -13,6 +13,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -129,6 +130,11 @@ protected:
         ASSERT_NE(host, nullptr) << "cannot open the X display";
         parent = XCreateSimpleWindow(host, DefaultRootWindow(host), 0, 0, 400, 300, 0, 0, 0x102030);
         XSelectInput(host, parent, StructureNotifyMask);
+        // Drawn into a picture of its own, the window's contents read back
+        // right even where windows of tests running beside this one cover it.
+        int event = 0, error = 0;
+        if (XCompositeQueryExtension(host, &event, &error))
+            XCompositeRedirectWindow(host, parent, CompositeRedirectAutomatic);
         XMapWindow(host, parent);
         waitForMap(parent);
         ASSERT_TRUE(attached.attach(parent));

@@ -14,8 +14,9 @@
 
 namespace {
 
-// The one connection of the process and how many windows hold it.
-std::unique_ptr<Display_UIA_X11> instance;
+// The one connection of the process and how many windows hold it. A plain
+// pointer: windows may close it from static destructors at unload.
+Display_UIA_X11* instance = nullptr;
 int users = 0;
 
 // The font cursors standing in for the library's cursors, by kind.
@@ -81,10 +82,10 @@ Display_UIA_X11* Display_UIA_X11::acquire()
         Display* display = XOpenDisplay(nullptr);
         if (!display)
             return nullptr;
-        instance.reset(new Display_UIA_X11(display));
+        instance = new Display_UIA_X11(display);
     }
     ++users;
-    return instance.get();
+    return instance;
 }
 
 void Display_UIA_X11::release()
@@ -92,12 +93,15 @@ void Display_UIA_X11::release()
     if (users <= 0 || !instance)
         return;
     if (--users == 0 && instance->pumpDepth == 0)
-        instance.reset();
+    {
+        delete instance;
+        instance = nullptr;
+    }
 }
 
 Display_UIA_X11* Display_UIA_X11::get()
 {
-    return instance.get();
+    return instance;
 }
 
 Display_UIA_X11::Display_UIA_X11(Display* d)
@@ -201,8 +205,11 @@ public:
     ~Round()
     {
         XFlush(d.display);
-        if (--d.pumpDepth == 0 && users == 0)
-            instance.reset();
+        if (--d.pumpDepth == 0 && users == 0 && instance == &d)
+        {
+            delete instance;
+            instance = nullptr;
+        }
     }
     Round(const Round&) = delete;
     Round& operator=(const Round&) = delete;

@@ -34,6 +34,29 @@ unsigned long place(std::uint32_t value8, unsigned long mask)
     return (v << shift) & mask;
 }
 
+// An image of our own memory for the server, in the visual's masks.
+XImage describeImage(int width, int height, char* data, int depth, int bitsPerPixel, int bytesPerLine,
+                     const Visual* visual)
+{
+    XImage image{};
+    image.width = width;
+    image.height = height;
+    image.xoffset = 0;
+    image.format = ZPixmap;
+    image.data = data;
+    image.byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    image.bitmap_unit = bitsPerPixel > 16 ? 32 : bitsPerPixel;
+    image.bitmap_bit_order = image.byte_order;
+    image.bitmap_pad = image.bitmap_unit;
+    image.depth = depth;
+    image.bytes_per_line = bytesPerLine;
+    image.bits_per_pixel = bitsPerPixel;
+    image.red_mask = visual->red_mask;
+    image.green_mask = visual->green_mask;
+    image.blue_mask = visual->blue_mask;
+    return image;
+}
+
 } // namespace
 
 DrawingTarget_UIA_X11::DrawingTarget_UIA_X11(Display* d, Drawable w, Visual* v, int depthBits)
@@ -70,22 +93,10 @@ void DrawingTarget_UIA_X11::putPicture(const Picture_UIA& picture, const Rect& a
         return;
     }
     // The picture's own memory, described in place: nothing is copied here.
-    XImage image{};
-    image.width = static_cast<int>(picture.getWidth());
-    image.height = static_cast<int>(picture.getHeight());
-    image.xoffset = 0;
-    image.format = ZPixmap;
-    image.data = reinterpret_cast<char*>(const_cast<std::uint32_t*>(picture.getPixels()));
-    image.byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-    image.bitmap_unit = 32;
-    image.bitmap_bit_order = image.byte_order;
-    image.bitmap_pad = 32;
-    image.depth = depth;
-    image.bytes_per_line = image.width * 4;
-    image.bits_per_pixel = 32;
-    image.red_mask = visual->red_mask;
-    image.green_mask = visual->green_mask;
-    image.blue_mask = visual->blue_mask;
+    const int width = static_cast<int>(picture.getWidth());
+    XImage image = describeImage(width, static_cast<int>(picture.getHeight()),
+                                 reinterpret_cast<char*>(const_cast<std::uint32_t*>(picture.getPixels())), depth, 32,
+                                 width * 4, visual);
     if (!XInitImage(&image))
         return;
     XPutImage(display, drawable, gc, &image, area.left, area.top, area.left, area.top,
@@ -99,21 +110,7 @@ void DrawingTarget_UIA_X11::putConverted(const Picture_UIA& picture, const Rect&
     const int pad = bitsPerPixel > 16 ? 32 : bitsPerPixel;
     const int bytesPerLine = ((width * bitsPerPixel + pad - 1) / pad) * (pad / 8);
     converted.resize(static_cast<std::size_t>(bytesPerLine) * static_cast<std::size_t>(height));
-    XImage image{};
-    image.width = width;
-    image.height = height;
-    image.format = ZPixmap;
-    image.data = converted.data();
-    image.byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-    image.bitmap_unit = pad;
-    image.bitmap_bit_order = image.byte_order;
-    image.bitmap_pad = pad;
-    image.depth = depth;
-    image.bytes_per_line = bytesPerLine;
-    image.bits_per_pixel = bitsPerPixel;
-    image.red_mask = visual->red_mask;
-    image.green_mask = visual->green_mask;
-    image.blue_mask = visual->blue_mask;
+    XImage image = describeImage(width, height, converted.data(), depth, bitsPerPixel, bytesPerLine, visual);
     if (!XInitImage(&image))
         return;
     // Bits of the pixel outside the three masks (the alpha of a depth-32

@@ -6,6 +6,7 @@
 #include "GDI/DeviceContext_UIA.h"
 #include "Windows/CursorManager_UIA.h"
 #include "Windows/WindowBase_UIA.h"
+#include "Windows/WindowClasses_UIA.h"
 #include "Windows/WindowParams.h"
 #include "X11/App/Display_UIA_X11.h"
 #include "X11/App/ErrorTrap_UIA_X11.h"
@@ -103,7 +104,7 @@ WindowImplX11_UIA::~WindowImplX11_UIA()
     }
 }
 
-bool WindowImplX11_UIA::create(const WindowParams& p, std::uint32_t, std::uint32_t style, std::uint32_t,
+bool WindowImplX11_UIA::create(const WindowParams& p, std::uint32_t kind, std::uint32_t style, std::uint32_t,
                                HWND parentHandle)
 {
     if (window != None || gone)
@@ -216,6 +217,14 @@ bool WindowImplX11_UIA::create(const WindowParams& p, std::uint32_t, std::uint32
         Atom protocols[] = {display->getDeleteWindowAtom()};
         XSetWMProtocols(d, window, protocols, 1);
         XStoreName(d, window, p.getTitle());
+        const char* className = WindowClasses_UIA::getClassName(kind);
+        if (className[0])
+        {
+            XClassHint hint;
+            hint.res_name = const_cast<char*>("ostrune");
+            hint.res_class = const_cast<char*>(className);
+            XSetClassHint(d, window, &hint);
+        }
     }
     target = std::make_unique<DrawingTarget_UIA_X11>(d, window, visual, depth);
     dc = std::make_unique<DeviceContext_UIA>();
@@ -625,13 +634,18 @@ void WindowImplX11_UIA::onClientMessage(const XClientMessageEvent& event)
         destroy();
 }
 
+std::uint32_t WindowImplX11_UIA::translateKey(XKeyEvent& event, std::int32_t* scanKey, char* text, int* length)
+{
+    // One translation for every key event of our connection.
+    return translateXKeyEvent(event, scanKey, text, 8, length);
+}
+
 void WindowImplX11_UIA::onKeyPress(XKeyEvent& event)
 {
-    // The character as Latin-1.
     char text[8] = {};
     int length = 0;
     std::int32_t scanKey = -1;
-    const std::uint32_t key = translateXKeyEvent(event, &scanKey, text, sizeof text, &length);
+    const std::uint32_t key = translateKey(event, &scanKey, text, &length);
     const bool firstPress = !keysDown.test(event.keycode & 0xFF);
     keysDown.set(event.keycode & 0xFF);
     if (key != Keys_UIA::noKey)
@@ -673,8 +687,10 @@ void WindowImplX11_UIA::onKeyPress(XKeyEvent& event)
 void WindowImplX11_UIA::onKeyRelease(XKeyEvent& event)
 {
     keysDown.reset(event.keycode & 0xFF);
+    char text[8] = {};
+    int length = 0;
     std::int32_t scanKey = -1;
-    const std::uint32_t key = translateXKeyEvent(event, &scanKey);
+    const std::uint32_t key = translateKey(event, &scanKey, text, &length);
     if (key == Keys_UIA::noKey)
         return;
     KeyEvent up;

@@ -102,6 +102,9 @@ protected:
     void setKeysAlways(bool on);
 
 private:
+    // The library key of a key event (noKey for none), its scan key, and its
+    // text (8 bytes at most) with the text's length.
+    static std::uint32_t translateKey(XKeyEvent& event, std::int32_t* scanKey, char* text, int* length);
     void onButton(const XButtonEvent& event, bool press);
     void onConfigure(const XConfigureEvent& event);
     void onFocusOut(const XFocusChangeEvent& event);

@@ -1,0 +1,10 @@
+#include "CView.h"
+
+CView::CView(const CRect& s)
+    : size(s)
+{
+}
+
+CView::~CView() = default;
+
+void CView::draw() {}
