@@ -26,16 +26,7 @@ struct FontRecord
         });
     }
     static bool read(Object& o, Stream_GP& s) { return o.font.read(s); }
-    // The font has no writer of its own: the record as the form tools lay it out.
-    static void write(Object& o, Stream_GP& s)
-    {
-        const Font_KGL& f = o.font;
-        const std::uint32_t words[Font_KGL::recordBytes / 4] = {
-            1, f.getKind(), 1, f.getGlyphPictureId(), 1, f.getAltGlyphPictureId(), 1, f.getCaretPictureId(),
-            f.getBackgroundColour(), f.getCaretColour()};
-        for (std::uint32_t w : words)
-            s.writeUInt32(w);
-    }
+    static void write(Object& o, Stream_GP& s) { o.font.write(s); }
 };
 
 } // namespace

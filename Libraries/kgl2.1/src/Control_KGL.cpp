@@ -5,6 +5,9 @@
 #include "Framework/ControlListener.h"
 #include "Framework/ControlMessages_KGL.h"
 #include "Framework/ControlOwner_KGL.h"
+#include "Framework/TextPanelItem_KGL.h"
+#include "FontManager_KGL.h"
+#include "PictureManager_KGL.h"
 #include "GDI/Picture_UIA.h"
 #include "Streams/Storage_GP.h"
 #include "Streams/Stream_GP.h"
@@ -36,6 +39,18 @@ void skipShortString(Stream_GP& stream)
     const std::uint32_t length = stream.readUInt8();
     if (length > 0)
         stream.readBytes(skipped, length);
+}
+
+// Pictures and fonts of embedded items come from the owner's managers; a
+// control without an owner has none and only keeps the ids.
+PictureManager_KGL* picturesOf(const ControlOwner_KGL* owner)
+{
+    return owner ? owner->getPictureManager() : nullptr;
+}
+
+FontManager_KGL* fontsOf(const ControlOwner_KGL* owner)
+{
+    return owner ? owner->getFontManager() : nullptr;
 }
 
 } // namespace
@@ -341,6 +356,66 @@ void Control_KGL::releaseKeyboard()
 {
     if (owner)
         owner->requestKeyboard(this, false);
+}
+
+bool Control_KGL::attachPictureRef(PictureRef& ref)
+{
+    return owner && ref.attach(picturesOf(owner), true);
+}
+
+void Control_KGL::detachPictureRef(PictureRef& ref)
+{
+    ref.release(picturesOf(owner));
+}
+
+bool Control_KGL::setPictureRefId(PictureRef& ref, std::uint32_t pictureId)
+{
+    return ref.setId(pictureId, picturesOf(owner), true);
+}
+
+bool Control_KGL::attachFontRef(FontRef& ref)
+{
+    return owner && ref.attach(fontsOf(owner), true);
+}
+
+void Control_KGL::detachFontRef(FontRef& ref)
+{
+    ref.release(fontsOf(owner));
+}
+
+bool Control_KGL::setFontRefId(FontRef& ref, std::uint32_t fontId)
+{
+    return ref.setId(fontId, fontsOf(owner), true);
+}
+
+bool Control_KGL::attachPanelItem(PanelItem_KGL& item)
+{
+    return owner && item.attach(picturesOf(owner), true);
+}
+
+void Control_KGL::detachPanelItem(PanelItem_KGL& item)
+{
+    item.release(picturesOf(owner));
+}
+
+bool Control_KGL::attachTextItem(TextItem_KGL& item)
+{
+    return owner && item.attach(fontsOf(owner), true);
+}
+
+void Control_KGL::detachTextItem(TextItem_KGL& item)
+{
+    item.release(fontsOf(owner));
+}
+
+bool Control_KGL::attachTextPanelItem(TextPanelItem_KGL& item)
+{
+    return owner && item.attach(picturesOf(owner), fontsOf(owner), true);
+}
+
+void Control_KGL::detachTextPanelItem(TextPanelItem_KGL& item)
+{
+    item.release(picturesOf(owner), fontsOf(owner));
 }
 
 // --- stream data ---

@@ -2,6 +2,7 @@
 
 #include "Events/EventTarget_UIA.h"
 #include "Events/Geometry_UIA.h"
+#include "Framework/ResourceRef.h"
 
 #include <cstdint>
 #include <string>
@@ -9,7 +10,10 @@
 
 class ControlListener;
 class ControlOwner_KGL;
+class PanelItem_KGL;
 class Picture_UIA;
+class TextItem_KGL;
+class TextPanelItem_KGL;
 class Region_GP;
 class Stream_GP;
 
@@ -114,6 +118,23 @@ public:
     // Asks for the keyboard focus and for keyboard input.
     void takeKeyboard();
     void releaseKeyboard();
+
+    // Embedded pictures, fonts and items: attach loads them from the owner
+    // form's managers, detach hands them back. Setting an id replaces the
+    // reference through the same managers; without an owner only the id is
+    // stored and the object is loaded at the next attachment.
+    bool attachPictureRef(PictureRef& ref);
+    void detachPictureRef(PictureRef& ref);
+    bool setPictureRefId(PictureRef& ref, std::uint32_t pictureId);
+    bool attachFontRef(FontRef& ref);
+    void detachFontRef(FontRef& ref);
+    bool setFontRefId(FontRef& ref, std::uint32_t fontId);
+    bool attachPanelItem(PanelItem_KGL& item);
+    void detachPanelItem(PanelItem_KGL& item);
+    bool attachTextItem(TextItem_KGL& item);
+    void detachTextItem(TextItem_KGL& item);
+    bool attachTextPanelItem(TextPanelItem_KGL& item);
+    void detachTextPanelItem(TextPanelItem_KGL& item);
 
     // --- plain access ---
 

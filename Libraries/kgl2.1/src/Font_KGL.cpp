@@ -52,6 +52,21 @@ bool Font_KGL::read(Stream_GP& stream)
     return true;
 }
 
+bool Font_KGL::write(Stream_GP& stream) const
+{
+    constexpr std::uint32_t version = 1;
+    stream.writeUInt32(version);
+    stream.writeUInt32(kind);
+    for (std::uint32_t id : {glyphPictureId, altGlyphPictureId, caretPictureId})
+    {
+        stream.writeUInt32(version);
+        stream.writeUInt32(id);
+    }
+    stream.writeUInt32(backgroundColour);
+    stream.writeUInt32(caretColour);
+    return !stream.hasFailed();
+}
+
 bool Font_KGL::getPicture(std::uint32_t id, std::uint32_t& held, Picture_UIA*& picture)
 {
     picture = nullptr;

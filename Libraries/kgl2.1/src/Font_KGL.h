@@ -30,6 +30,9 @@ public:
     // Pictures are not loaded here. Answers whether the stream is still good;
     // a short record changes no setting.
     bool read(Stream_GP& stream);
+    // The FNT record, version words 1; answers whether the stream is still
+    // good.
+    bool write(Stream_GP& stream) const;
     // Releases everything, stores the manager and, for kind 0, gets the
     // pictures whose ids are not 0 and builds the glyph tables from them. A
     // picture that cannot be had (or no manager for a non-zero id) releases

@@ -99,8 +99,11 @@ void PictureFont_KGL::draw(Picture_UIA& target, std::int32_t x, std::int32_t y, 
     std::int32_t rows = 0;
     if (offsetY >= 0)
     {
+        // Moved down inside the clip box: what falls below the box is cut,
+        // the whole glyph shows when the box is tall enough (a text centred
+        // in a label taller than the font keeps its descenders).
         destY = y + offsetY;
-        rows = glyphHeight - offsetY;
+        rows = std::min(glyphHeight, clipHeight - offsetY);
     }
     else
     {

@@ -154,7 +154,7 @@ TEST_F(FontDrawTest, AltTextWithoutAltGlyphsFillsTheBox)
             std::uint32_t expected = background;
             if (x >= 3 && x < 8 && y >= 1 && y < 5)
                 expected = 0xFFAA0000u;
-            if (x >= 3 && x < 5 && y >= 1 && y < 3) // 3 - offsetY rows of the glyph
+            if (x >= 3 && x < 5 && y >= 1 && y < 4) // the glyph's rows that fit the clip box below offsetY
                 expected = ink;
             EXPECT_EQ(at(x, y), expected) << x << ", " << y;
         }

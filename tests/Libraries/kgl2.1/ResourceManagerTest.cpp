@@ -96,7 +96,12 @@ TEST(ResourceManagerModuleTest, ModuleResourcesComeFromTheCompiledTable)
     EXPECT_EQ(s->getByteOrder(), Stream_GP::kLittleEndian);
     EXPECT_EQ(rm.openResource(2, "TEST"), nullptr);
     EXPECT_EQ(rm.openResource(0x10001u, "TEST"), nullptr);
-    EXPECT_FALSE(rm.open(1, 1)); // the library has no picture map yet
+    // The library's own picture and font maps.
+    EXPECT_TRUE(rm.open(1, 1));
+    EXPECT_TRUE(rm.isOpen());
+    EXPECT_NE(rm.getPictureManager(), nullptr);
+    EXPECT_NE(rm.getFontManager(), nullptr);
+    rm.close();
     EXPECT_FALSE(rm.isOpen());
 }
 

@@ -3,7 +3,9 @@
 #include <cstdint>
 
 class Control_KGL;
+class FontManager_KGL;
 class Picture_UIA;
+class PictureManager_KGL;
 class Region_GP;
 
 // The side of a form that its controls talk to. A control keeps no pointer
@@ -51,4 +53,9 @@ public:
     // (null when there is no such picture), releasePicture drops one.
     virtual Picture_UIA* getPicture(std::uint32_t id) = 0;
     virtual void releasePicture(std::uint32_t id) = 0;
+
+    // The managers embedded pictures, fonts and items are loaded from; null
+    // while the owner has no resources.
+    virtual PictureManager_KGL* getPictureManager() const { return nullptr; }
+    virtual FontManager_KGL* getFontManager() const { return nullptr; }
 };

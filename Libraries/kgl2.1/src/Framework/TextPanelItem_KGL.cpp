@@ -1,0 +1,69 @@
+#include "Framework/TextPanelItem_KGL.h"
+
+#include "Font_KGL.h"
+#include "Streams/Stream_GP.h"
+
+bool TextPanelItem_KGL::read(Stream_GP& stream)
+{
+    const std::uint32_t version = stream.readUInt32();
+    if (stream.hasFailed())
+        return false;
+    if (version != 1 && version != streamVersion)
+        return true;
+    if (!PanelItem_KGL::read(stream) || !TextItem_KGL::read(stream))
+        return false;
+    if (version == 1)
+        return true;
+    const std::int32_t left = stream.readInt32();
+    const std::int32_t right = stream.readInt32();
+    const std::int32_t top = stream.readInt32();
+    const std::int32_t bottom = stream.readInt32();
+    if (stream.hasFailed())
+        return false;
+    marginLeft = left;
+    marginRight = right;
+    marginTop = top;
+    marginBottom = bottom;
+    return true;
+}
+
+bool TextPanelItem_KGL::write(Stream_GP& stream)
+{
+    stream.writeUInt32(streamVersion);
+    PanelItem_KGL::write(stream);
+    TextItem_KGL::write(stream);
+    stream.writeInt32(marginLeft);
+    stream.writeInt32(marginRight);
+    stream.writeInt32(marginTop);
+    stream.writeInt32(marginBottom);
+    return !stream.hasFailed();
+}
+
+bool TextPanelItem_KGL::attach(PictureManager_KGL* pictures, FontManager_KGL* fonts, bool flag)
+{
+    const bool background = PanelItem_KGL::attach(pictures, flag);
+    const bool text = TextItem_KGL::attach(fonts, flag);
+    return background && text;
+}
+
+void TextPanelItem_KGL::release(PictureManager_KGL* pictures, FontManager_KGL* fonts)
+{
+    PanelItem_KGL::release(pictures);
+    TextItem_KGL::release(fonts);
+}
+
+void TextPanelItem_KGL::draw(Picture_UIA& target, const Rect& rect, std::uint32_t frame, const Rect& updateRect,
+                             const char* override, bool alternative) const
+{
+    PanelItem_KGL::draw(target, rect, frame, updateRect);
+    const Rect inner{rect.left + marginLeft, rect.top + marginTop, rect.right - marginRight,
+                     rect.bottom - marginBottom};
+    if (inner.right - inner.left >= 0 && inner.bottom - inner.top >= 0)
+        TextItem_KGL::draw(target, inner, override, alternative);
+}
+
+std::int32_t TextPanelItem_KGL::preferredHeight() const
+{
+    const Font_KGL* f = getFont();
+    return (f ? f->height() : 8) + marginTop + marginBottom;
+}

@@ -1,0 +1,216 @@
+#include "FormDescription.h"
+
+#include "Control_KGL.h"
+#include "Form_KGL.h"
+#include "Framework/PanelItem_KGL.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+
+namespace artwork {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& source, int line, const std::string& message)
+{
+    throw std::runtime_error(source + ":" + std::to_string(line) + ": " + message);
+}
+
+// A whole number in decimal or 0x hexadecimal within [low, high].
+long long number(const std::string& word, long long low, long long high, const std::string& source, int line,
+                 const char* what)
+{
+    if (word.empty())
+        fail(source, line, std::string("missing ") + what);
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(word.c_str(), &end, 0);
+    if (errno != 0 || *end != 0 || v < low || v > high)
+        fail(source, line, std::string("bad ") + what + " '" + word + "'");
+    return v;
+}
+
+std::unique_ptr<Control_KGL> plainControl(ControlLine&)
+{
+    auto c = std::make_unique<Control_KGL>();
+    c->setTypeName("Control");
+    return c;
+}
+
+bool isCaption(const std::string& word)
+{
+    return word.size() >= 2 && word.front() == '"' && word.back() == '"';
+}
+
+std::string captionText(const std::string& word)
+{
+    std::string out;
+    for (std::size_t i = 1; i + 1 < word.size(); ++i) {
+        if (word[i] == '\\' && i + 2 < word.size())
+            ++i;
+        out += word[i];
+    }
+    return out;
+}
+
+void parseControl(Form_KGL& form, const std::vector<std::string>& words, const std::string& source, int line)
+{
+    if (words.size() < 8)
+        fail(source, line, "a control needs a type, an id, four edges and a layer");
+    ControlLine c;
+    c.lineNumber = line;
+    c.type = words[1];
+    c.id = static_cast<std::uint32_t>(number(words[2], 0, 0x7FFFFFFF, source, line, "control id"));
+    c.rect.left = static_cast<std::int32_t>(number(words[3], INT_MIN, INT_MAX, source, line, "left edge"));
+    c.rect.top = static_cast<std::int32_t>(number(words[4], INT_MIN, INT_MAX, source, line, "top edge"));
+    c.rect.right = static_cast<std::int32_t>(number(words[5], INT_MIN, INT_MAX, source, line, "right edge"));
+    c.rect.bottom = static_cast<std::int32_t>(number(words[6], INT_MIN, INT_MAX, source, line, "bottom edge"));
+    c.layer = static_cast<std::uint32_t>(number(words[7], 0, 7, source, line, "layer"));
+    for (std::size_t i = 8; i < words.size(); ++i) {
+        if (isCaption(words[i])) {
+            c.captions.push_back(captionText(words[i]));
+            continue;
+        }
+        const std::size_t eq = words[i].find('=');
+        if (eq == std::string::npos || eq == 0)
+            fail(source, line, "expected field=value or a caption, got '" + words[i] + "'");
+        if (!c.fields.emplace(words[i].substr(0, eq), words[i].substr(eq + 1)).second)
+            fail(source, line, "field '" + words[i].substr(0, eq) + "' given twice");
+    }
+    const auto builder = controlBuilders().find(c.type);
+    if (builder == controlBuilders().end())
+        fail(source, line, "no builder for the control type '" + c.type + "'");
+    std::unique_ptr<Control_KGL> control = builder->second(c);
+    if (!control)
+        fail(source, line, "the control could not be made");
+    if (const auto it = c.fields.find("transparent"); it != c.fields.end()) {
+        control->setTransparent(number(it->second, 0, 1, source, line, "transparent flag") != 0);
+        c.fields.erase(it);
+    }
+    if (const auto it = c.fields.find("sizing"); it != c.fields.end()) {
+        control->setSizing(static_cast<std::uint32_t>(number(it->second, 0, 0xFF, source, line, "sizing")));
+        c.fields.erase(it);
+    }
+    if (!c.fields.empty())
+        fail(source, line, "the type '" + c.type + "' has no field '" + c.fields.begin()->first + "'");
+    if (!c.captions.empty())
+        fail(source, line, "the type '" + c.type + "' takes no caption");
+    control->setId(c.id);
+    control->setRect(c.rect);
+    control->setLayer(c.layer);
+    form.addControl(control.release());
+}
+
+} // namespace
+
+const std::map<std::string, ControlBuilder>& controlBuilders()
+{
+    static const std::map<std::string, ControlBuilder> builders = {
+        {"Control", plainControl},
+    };
+    return builders;
+}
+
+std::vector<std::string> splitWords(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
+        if (i >= line.size() || line[i] == '#')
+            break;
+        std::string word;
+        if (line[i] == '"') {
+            word += line[i++];
+            bool closed = false;
+            while (i < line.size()) {
+                if (line[i] == '\\' && i + 1 < line.size()) {
+                    word += line[i++];
+                    word += line[i++];
+                    continue;
+                }
+                word += line[i];
+                if (line[i++] == '"') {
+                    closed = true;
+                    break;
+                }
+            }
+            if (!closed)
+                throw std::runtime_error("unterminated caption");
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+                word += line[i++];
+        }
+        words.push_back(word);
+    }
+    return words;
+}
+
+FormDescription parseFormDescription(const std::string& text, const std::string& source)
+{
+    FormDescription d;
+    d.form = std::make_unique<Form_KGL>();
+    bool sized = false;
+    bool hasBackground = false;
+    std::istringstream in(text);
+    std::string raw;
+    int line = 0;
+    while (std::getline(in, raw)) {
+        ++line;
+        std::vector<std::string> words;
+        try {
+            words = splitWords(raw);
+        } catch (const std::runtime_error& e) {
+            fail(source, line, e.what());
+        }
+        if (words.empty())
+            continue;
+        const std::string& key = words[0];
+        if (key == "form") {
+            if (words.size() != 2 || d.id >= 0)
+                fail(source, line, "one 'form <id>' line is expected");
+            d.id = static_cast<std::int32_t>(number(words[1], 1, 0xFFFF, source, line, "form id"));
+        } else if (key == "size") {
+            if (words.size() != 3 || sized)
+                fail(source, line, "one 'size <width> <height>' line is expected");
+            const auto w = number(words[1], 1, Form_KGL::maximumExtent, source, line, "width");
+            const auto h = number(words[2], 1, Form_KGL::maximumExtent, source, line, "height");
+            d.form->setSize({static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)});
+            sized = true;
+        } else if (key == "background") {
+            if (hasBackground || words.size() < 2)
+                fail(source, line, "one background line is expected");
+            hasBackground = true;
+            const std::string& kind = words[1];
+            if (kind == "none" && words.size() == 2) {
+                d.form->setBackgroundMode(PanelItem_KGL::modeNone);
+            } else if (kind == "colour" && words.size() == 3) {
+                d.form->setBackgroundMode(PanelItem_KGL::modeColour);
+                d.form->setBackgroundColour(
+                    static_cast<std::uint32_t>(number(words[2], 0, 0xFFFFFFFFLL, source, line, "colour")));
+            } else if ((kind == "picture" || kind == "framed") && words.size() == 3) {
+                d.form->setBackgroundMode(kind == "picture" ? PanelItem_KGL::modePicture
+                                                            : PanelItem_KGL::modeFramedPicture);
+                d.form->setBackgroundPicture(
+                    static_cast<std::uint32_t>(number(words[2], 1, 0xFFFF, source, line, "picture id")));
+            } else {
+                fail(source, line, "background is none, colour <argb>, picture <id> or framed <id>");
+            }
+        } else if (key == "control") {
+            parseControl(*d.form, words, source, line);
+        } else {
+            fail(source, line, "unknown line '" + key + "'");
+        }
+    }
+    if (d.id < 0)
+        fail(source, line, "the description names no form id");
+    if (!sized)
+        fail(source, line, "the description gives no size");
+    return d;
+}
+
+} // namespace artwork
