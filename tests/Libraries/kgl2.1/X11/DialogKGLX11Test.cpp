@@ -48,17 +48,14 @@ private:
     WindowBase_UIA* window;
 };
 
-class DialogKGLX11 : public uiatest::X11TestHost
+class DialogKGLX11 : public uiatest::ModalX11TestHost
 {
 protected:
     void SetUp() override
     {
-        X11TestHost::SetUp();
+        ModalX11TestHost::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        Keys_UIA::buildTables();
-        CursorManager_UIA::load();
-        sender.host = host;
         form.setSize({482, 362});
         form.setBackgroundColour(0xFF203040u);
         probe = new Probe(0xFFAA3300u);
@@ -67,17 +64,7 @@ protected:
         form.addControl(probe);
     }
 
-    void closeBox(Window w)
-    {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = w;
-        e.xclient.message_type = XInternAtom(host, "WM_PROTOCOLS", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = static_cast<long>(XInternAtom(host, "WM_DELETE_WINDOW", False));
-        XSendEvent(host, w, False, 0, &e);
-        XFlush(host);
-    }
+    void closeBox(Window w) { sender.closeBox(w); }
 
     Size clientSize(Window w)
     {
@@ -89,8 +76,6 @@ protected:
     }
 
     kgltest::RegionPoolScope pool; // before the forms, which hold regions
-    uiatest::RunningApplication app;
-    uiatest::EventSender sender{nullptr};
     Form_KGL form;
     Probe* probe = nullptr;
 };

@@ -49,19 +49,9 @@ public:
     bool* deleted = nullptr;
 };
 
-class DialogX11 : public uiatest::X11TestHost
+class DialogX11 : public uiatest::ModalX11TestHost
 {
 protected:
-    void SetUp() override
-    {
-        X11TestHost::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        Keys_UIA::buildTables();
-        CursorManager_UIA::load();
-        sender.host = host;
-    }
-
     WindowParams sized(std::int32_t width, std::int32_t height, WindowBase_UIA* owner)
     {
         WindowParams p;
@@ -77,17 +67,7 @@ protected:
         return p;
     }
 
-    void closeBox(Window w)
-    {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = w;
-        e.xclient.message_type = XInternAtom(host, "WM_PROTOCOLS", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = static_cast<long>(XInternAtom(host, "WM_DELETE_WINDOW", False));
-        XSendEvent(host, w, False, 0, &e);
-        XFlush(host);
-    }
+    void closeBox(Window w) { sender.closeBox(w); }
 
     std::vector<Atom> atoms(Window w, const char* property)
     {
@@ -116,9 +96,6 @@ protected:
         XTranslateCoordinates(host, w, DefaultRootWindow(host), 0, 0, &sx, &sy, &child);
         return Rect{sx, sy, sx + static_cast<int>(width), sy + static_cast<int>(height)};
     }
-
-    uiatest::RunningApplication app;
-    uiatest::EventSender sender{nullptr};
 };
 
 TEST_F(DialogX11, ModesAreCheckedBeforeAnythingIsMade)

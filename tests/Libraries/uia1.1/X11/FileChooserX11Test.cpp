@@ -28,19 +28,13 @@ namespace {
 
 using uiatest::ModalDriver;
 
-class FileChooserX11 : public uiatest::X11TestHost
+class FileChooserX11 : public uiatest::ModalX11TestHost
 {
 protected:
     void SetUp() override
     {
-        X11TestHost::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        Keys_UIA::buildTables();
-        Keys_UIA::fillKeyNames();
-        CursorManager_UIA::load();
+        ModalX11TestHost::SetUp();
         FileTypeManager_GP::init();
-        sender.host = host;
     }
 
     static FileChooser_UIA_X11* chooser() { return FileChooser_UIA_X11::getRunning(); }
@@ -104,8 +98,6 @@ protected:
 
     void saveFile(const std::string& path) { std::ofstream(path) << "data"; }
 
-    uiatest::RunningApplication app;
-    uiatest::EventSender sender{nullptr};
     testsupport::TempDir dir;
     Time clickTime = 1000;
 };

@@ -71,20 +71,9 @@ private:
     std::vector<Seen> seen_;
 };
 
-class PopupMenuX11 : public uiatest::X11TestHost
+class PopupMenuX11 : public uiatest::ModalX11TestHost
 {
 protected:
-    void SetUp() override
-    {
-        X11TestHost::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        Keys_UIA::buildTables();
-        Keys_UIA::fillKeyNames();
-        CursorManager_UIA::load();
-        sender.host = host;
-    }
-
     // The menu being tracked; null until it shows.
     static MenuTracker_UIA_X11* tracker() { return MenuTracker_UIA_X11::getActive(); }
     static Window first() { return tracker()->getLevelWindow(0); }
@@ -129,9 +118,6 @@ protected:
         for (std::uint32_t i = 0; i < count; ++i)
             menu.insertItem(-1, ("Item " + std::to_string(i + 1)).c_str(), firstId + i, 0, 0);
     }
-
-    uiatest::RunningApplication app;
-    uiatest::EventSender sender{nullptr};
 };
 
 TEST_F(PopupMenuX11, DownDownReturnChoosesTheSecondCommandAndTheTargetHearsIt)

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "X11TestHost.h"
+#include "UiaTestDoubles.h"
+
 #include "App/Application_UIA.h"
 #include "Events/EventTarget_UIA.h"
 #include "Events/Events_UIA.h"
+#include "Events/Keys_UIA.h"
+#include "Windows/CursorManager_UIA.h"
 #include "X11/App/Application_UIA_X11.h"
 
 #include <X11/Xlib.h>
@@ -130,6 +135,40 @@ struct EventSender
         pointer(to, ButtonPress, rootX, rootY, buttonNumber);
         pointer(to, ButtonRelease, rootX, rootY, buttonNumber);
     }
+
+    // The window manager's close box of a top-level window.
+    void closeBox(Window to)
+    {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = to;
+        e.xclient.message_type = XInternAtom(host, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(host, "WM_DELETE_WINDOW", False));
+        XSendEvent(host, to, False, 0, &e);
+        XFlush(host);
+    }
+};
+
+// The host of the tests of modal loops: the X host, a running application
+// (whose timer the loops tick), the library's key and cursor tables, and a
+// sender of events.
+class ModalX11TestHost : public X11TestHost
+{
+protected:
+    void SetUp() override
+    {
+        X11TestHost::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Keys_UIA::buildTables();
+        Keys_UIA::fillKeyNames();
+        CursorManager_UIA::load();
+        sender.host = host;
+    }
+
+    RunningApplication app;
+    EventSender sender{nullptr};
 };
 
 } // namespace uiatest

@@ -13,6 +13,7 @@
 #include "X11/Events/KeyEvent_UIA_X11.h"
 #include "X11/Events/Keys_UIA_X11.h"
 #include "X11/GDI/DrawingTarget_UIA_X11.h"
+#include "X11/GDI/TrueColourVisual_UIA_X11.h"
 
 #include <X11/Xutil.h>
 
@@ -65,20 +66,6 @@ std::uint32_t libraryButton(unsigned int button)
     default:
         return 0;
     }
-}
-
-// A visual of the screen that pictures can be shown with: TrueColor of the
-// default depth, else 24 bits.
-bool findTrueColour(Display* display, int screen, XVisualInfo* out)
-{
-    Visual* v = DefaultVisual(display, screen);
-    if (v->c_class == TrueColor)
-    {
-        out->visual = v;
-        out->depth = DefaultDepth(display, screen);
-        return true;
-    }
-    return XMatchVisualInfo(display, screen, 24, TrueColor, out) != 0;
 }
 
 } // namespace
@@ -172,7 +159,7 @@ bool WindowImplX11_UIA::create(const WindowParams& p, std::uint32_t kind, std::u
         else
         {
             XVisualInfo info{};
-            if (findTrueColour(d, display->getScreen(), &info))
+            if (findTrueColourVisual(d, display->getScreen(), &info))
             {
                 visual = info.visual;
                 depth = info.depth;
