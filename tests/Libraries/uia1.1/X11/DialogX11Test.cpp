@@ -296,7 +296,7 @@ TEST_F(DialogX11, TimersTickOtherWindowsPaintAndOnlyTheDialogGetsInput)
         expose.xexpose.height = 20;
         send(editor.getHWND(), expose);
         sender.key(dialog.getHWND(), XK_a);
-        XFlush(host);
+        XSync(host, False);
     });
     for (int i = 0; i < 5; ++i)
         driver.then([] {});

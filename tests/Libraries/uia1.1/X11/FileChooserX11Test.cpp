@@ -60,7 +60,7 @@ protected:
             send(window(), button(ButtonRelease, Button1, x, y, clickTime + 10));
             clickTime += twice ? 50 : 2000;
         }
-        XFlush(host);
+        XSync(host, False);
     }
     void clickCentre(const Rect& r, bool twice = false) { clickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2, twice); }
 

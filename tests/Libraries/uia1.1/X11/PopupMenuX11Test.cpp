@@ -508,7 +508,7 @@ TEST_F(PopupMenuX11, OtherWindowsArePaintedButGetNoInputWhileTheMenuShows)
         expose.xexpose.width = 10;
         expose.xexpose.height = 10;
         send(window.getHWND(), expose);
-        XFlush(host);
+        XSync(host, False);
         return true;
     });
     driver.then([] {});

@@ -83,7 +83,9 @@ private:
 };
 
 // Events as the X server or a host would send them, through the host's
-// connection.
+// connection. Each waits for the server, so that the event is with our
+// connection before the step that sent it ends: the loop's next round
+// handles it, whatever the load of the machine.
 struct EventSender
 {
     Display* host;
@@ -101,7 +103,7 @@ struct EventSender
         XSendEvent(host, to, False, 0, &e);
         e.xkey.type = KeyRelease;
         XSendEvent(host, to, False, 0, &e);
-        XFlush(host);
+        XSync(host, False);
     }
 
     // A pointer event at a screen point (menus read the root coordinates).
@@ -127,7 +129,7 @@ struct EventSender
             e.xbutton.same_screen = True;
         }
         XSendEvent(host, to, False, 0, &e);
-        XFlush(host);
+        XSync(host, False);
     }
 
     void click(Window to, int rootX, int rootY, unsigned int buttonNumber = Button1)
@@ -146,7 +148,7 @@ struct EventSender
         e.xclient.format = 32;
         e.xclient.data.l[0] = static_cast<long>(XInternAtom(host, "WM_DELETE_WINDOW", False));
         XSendEvent(host, to, False, 0, &e);
-        XFlush(host);
+        XSync(host, False);
     }
 };
 

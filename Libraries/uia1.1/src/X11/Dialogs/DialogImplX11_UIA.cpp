@@ -244,7 +244,9 @@ bool DialogImplX11_UIA::createDialog(const WindowParams& p, bool isModal)
     setKeysAlways(true);
     setProperties(p, frame);
     XMapRaised(getXDisplay(), window);
-    XFlush(getXDisplay());
+    // Mapped once the server has it: the loop's first round sees the
+    // dialog's first exposure.
+    XSync(getXDisplay(), False);
     shown = true;
     return true;
 }
