@@ -91,17 +91,7 @@ TEST_F(DialogKGLX11, AFormOf482By362GivesAClientAreaOf482By362AndTheViewShowsIt)
     form.addTimer(probe, 7, 0);
 
     // A 40 ms subscription of the test's own keeps firing in the loop too.
-    struct Counter : EventTarget_UIA
-    {
-        bool handleMessage(std::uint32_t message, void*) override
-        {
-            ticks += message == EventNumber_UIA::timer;
-            return true;
-        }
-        int ticks = 0;
-    } counter;
-    EventTimerSubscription_UIA* subscription = nullptr;
-    counter.subscribeTimer(&subscription, 40, 0);
+    uiatest::TickCounter counter;
 
     ModalDriver driver(*app.application);
     Size dialogSize, viewSize;
@@ -132,7 +122,6 @@ TEST_F(DialogKGLX11, AFormOf482By362GivesAClientAreaOf482By362AndTheViewShowsIt)
         closeBox(dialog.getHWND());
     });
     EXPECT_TRUE(dialog.run(WindowParams(), nullptr));
-    counter.unsubscribeTimer(subscription);
     EXPECT_EQ(dialogSize.width, 482);
     EXPECT_EQ(dialogSize.height, 362);
     EXPECT_EQ(viewSize.width, 482) << "the view fills the client area";

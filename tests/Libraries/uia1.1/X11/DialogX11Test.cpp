@@ -158,6 +158,15 @@ TEST_F(DialogX11, AModalDialogIsADialogWindowTransientForTheHostCentredAndSized)
         EXPECT_EQ(r.bottom - r.top, 200);
         EXPECT_EQ(r.left, 50);
         EXPECT_EQ(r.top, 50);
+        // Without a resizable frame its size is fixed.
+        XSizeHints hints{};
+        long supplied = 0;
+        ASSERT_TRUE(XGetWMNormalHints(host, w, &hints, &supplied));
+        EXPECT_EQ(hints.flags & (PMinSize | PMaxSize), PMinSize | PMaxSize);
+        EXPECT_EQ(hints.min_width, 300);
+        EXPECT_EQ(hints.max_width, 300);
+        EXPECT_EQ(hints.min_height, 200);
+        EXPECT_EQ(hints.max_height, 200);
         char* name = nullptr;
         ASSERT_TRUE(XFetchName(host, w, &name));
         EXPECT_STREQ(name, "Test Dialog");
@@ -273,17 +282,7 @@ TEST_F(DialogX11, TimersTickOtherWindowsPaintAndOnlyTheDialogGetsInput)
     editor.paints.clear();
 
     // A 40 ms subscription of its own, besides the driver's.
-    struct Counter : EventTarget_UIA
-    {
-        bool handleMessage(std::uint32_t message, void*) override
-        {
-            ticks += message == EventNumber_UIA::timer;
-            return true;
-        }
-        int ticks = 0;
-    } counter;
-    EventTimerSubscription_UIA* subscription = nullptr;
-    counter.subscribeTimer(&subscription, 40, 0);
+    uiatest::TickCounter counter;
 
     RecordingDialog dialog;
     ModalDriver driver(*app.application);
@@ -307,7 +306,6 @@ TEST_F(DialogX11, TimersTickOtherWindowsPaintAndOnlyTheDialogGetsInput)
         closeBox(dialog.getHWND());
     });
     EXPECT_TRUE(dialog.run(sized(120, 80, &editor), 0));
-    counter.unsubscribeTimer(subscription);
     EXPECT_GE(ticksInside, 5);
     EXPECT_TRUE(editor.of(EventNumber_UIA::mouseButton).empty()) << "input to other windows is held back";
     EXPECT_FALSE(editor.paints.empty()) << "painting goes on";

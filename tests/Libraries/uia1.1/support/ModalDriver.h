@@ -82,6 +82,26 @@ private:
     std::uint64_t now = 0;
 };
 
+// A timer subscription of a test's own (40 ms unless told otherwise) that
+// counts its ticks, for its lifetime.
+class TickCounter : public EventTarget_UIA
+{
+public:
+    explicit TickCounter(std::uint32_t periodMs = 40) { subscribeTimer(&subscription, periodMs, 0); }
+    ~TickCounter() override { unsubscribeTimer(subscription); }
+
+    bool handleMessage(std::uint32_t message, void*) override
+    {
+        ticks += message == EventNumber_UIA::timer;
+        return true;
+    }
+
+    int ticks = 0;
+
+private:
+    EventTimerSubscription_UIA* subscription = nullptr;
+};
+
 // Events as the X server or a host would send them, through the host's
 // connection. Each waits for the server, so that the event is with our
 // connection before the step that sent it ends: the loop's next round
