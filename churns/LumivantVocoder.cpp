@@ -554,6 +554,15 @@ int32_t LumivantVocoder::getGroupEdge(int32_t channel, int32_t group) const
     return 0;
 }
 
+float LumivantVocoder::getGroupLevel(int32_t channel, int32_t group) const
+{
+    const float* levels = getGroupLevels(channel);
+    if (!levels || group < 0 || group >= maxGroups)
+        return 0.0f;
+    // The audio thread stores through atomic_ref; load the same way.
+    return std::atomic_ref<float>(const_cast<float&>(levels[group])).load(std::memory_order_relaxed);
+}
+
 const float* LumivantVocoder::getGroupLevels(int32_t channel) const
 {
     if (channel == 0)

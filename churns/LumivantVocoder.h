@@ -180,8 +180,12 @@ public:
     // other channel or a group outside 0..31.
     int32_t getGroupEdge(int32_t channel, int32_t group) const;
     // The 32 smoothed group levels of channel 0 (A) or 1 (B); null for any
-    // other channel. Written by the audio thread once per hop.
+    // other channel. Written by the audio thread once per hop: another
+    // thread reads them one at a time through getGroupLevel.
     const float* getGroupLevels(int32_t channel) const;
+    // One smoothed group level, safe to read while the audio thread runs;
+    // 0 for a channel or group outside the ranges above.
+    float getGroupLevel(int32_t channel, int32_t group) const;
     float getLevelSmoothing() const { return levelSmoothing_.load(std::memory_order_relaxed); }
     float getCurveSpread() const { return curveSpread_.load(std::memory_order_relaxed); }
     float getLimitDb() const { return limitDb_; }

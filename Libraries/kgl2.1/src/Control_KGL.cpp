@@ -31,6 +31,14 @@ std::int32_t addSaturated(std::int32_t value, std::int32_t delta)
                                                               std::numeric_limits<std::int32_t>::max()));
 }
 
+std::int32_t extent(std::int32_t low, std::int32_t high)
+{
+    if (high <= low)
+        return 0;
+    const std::int64_t size = static_cast<std::int64_t>(high) - low;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(size, std::numeric_limits<std::int32_t>::max()));
+}
+
 // Old records carry the name they were made by as a short string; only its
 // bytes are skipped, nothing is allocated for it.
 void skipShortString(Stream_GP& stream)
@@ -122,6 +130,16 @@ void Control_KGL::setRect(const Rect& r)
     rect = r;
     Region_GP::subtract(uncovered, uncovered, newArea);
     owner->invalidateRegion(uncovered);
+}
+
+std::int32_t Control_KGL::getWidth() const
+{
+    return extent(rect.left, rect.right);
+}
+
+std::int32_t Control_KGL::getHeight() const
+{
+    return extent(rect.top, rect.bottom);
 }
 
 bool Control_KGL::isTransparent() const

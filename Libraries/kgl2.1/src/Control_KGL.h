@@ -143,6 +143,10 @@ public:
     const std::string& getAlias() const { return alias; }
     void setAlias(const std::string& name) { alias = name; }
     const Rect& getRect() const { return rect; }
+    // The rect's width and height, 0 when it is empty; a rect read from a
+    // damaged form can span more than an i32 holds, so they saturate.
+    std::int32_t getWidth() const;
+    std::int32_t getHeight() const;
     std::uint32_t getId() const { return id; }
     std::uint32_t getLayer() const { return layer; }
     void setTransparent(bool on) { transparent = on ? 1 : 0; }

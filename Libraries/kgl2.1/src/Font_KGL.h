@@ -73,6 +73,9 @@ public:
     std::uint32_t getAltGlyphPictureId() const { return altGlyphPictureId; }
     std::uint32_t getCaretPictureId() const { return caretPictureId; }
     std::uint32_t getBackgroundColour() const { return backgroundColour; }
+    // The box colour of the highlighted look (a text edit's selection style
+    // sets it; every user of the font sees the change).
+    void setBackgroundColour(std::uint32_t colour) { backgroundColour = colour; }
     std::uint32_t getCaretColour() const { return caretColour; }
     PictureManager_KGL* getManager() const { return manager; }
     const PictureFont_KGL* getGlyphs() const { return glyphs; }

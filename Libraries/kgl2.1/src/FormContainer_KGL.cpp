@@ -58,14 +58,19 @@ FormContainer_KGL::Entry* FormContainer_KGL::entryOf(const Form_KGL* form)
 
 // --- adding and removing ---
 
+void FormContainer_KGL::giveLinkResources(Form_KGL* form)
+{
+    if (form->getResourceManager())
+        return;
+    if (ManagerContainer_KGL* link = getManagerContainer())
+        form->setResourceManager(link->getResources());
+}
+
 std::uint32_t FormContainer_KGL::addForm(Form_KGL* form, const Rect& rect, bool active)
 {
     if (!form || findEntry(form))
         return getFormCount();
-    if (!form->getResourceManager()) {
-        if (ManagerContainer_KGL* link = getManagerContainer())
-            form->setResourceManager(link->getResources());
-    }
+    giveLinkResources(form);
     entries.push_back({form, rect});
     form->setHost(this);
     form->requestSize(extentOf(rect));
@@ -92,10 +97,7 @@ void FormContainer_KGL::createForm(Form_KGL* form, std::int32_t formId, const Re
 {
     if (!form)
         return;
-    if (!form->getResourceManager()) {
-        if (ManagerContainer_KGL* link = getManagerContainer())
-            form->setResourceManager(link->getResources());
-    }
+    giveLinkResources(form);
     form->create(formId);
     addForm(form, rect, active);
 }
@@ -104,10 +106,7 @@ void FormContainer_KGL::createAndAppendForm(Form_KGL* form, std::int32_t formId,
 {
     if (!form)
         return;
-    if (!form->getResourceManager()) {
-        if (ManagerContainer_KGL* link = getManagerContainer())
-            form->setResourceManager(link->getResources());
-    }
+    giveLinkResources(form);
     form->create(formId);
     appendForm(form, active);
 }

@@ -106,6 +106,8 @@ protected:
     bool sendMouse(Form_KGL* form, std::uint32_t message, MouseEvent* event);
     template <class Record>
     bool sendInFormCoordinates(Form_KGL* form, std::uint32_t message, Record* record);
+    // A form without a resource set gets the one of the manager's link.
+    void giveLinkResources(Form_KGL* form);
     // The form no longer belongs here: no state may name it.
     virtual void forgetForm(Form_KGL* form);
 

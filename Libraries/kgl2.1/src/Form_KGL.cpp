@@ -3,6 +3,8 @@
 #include "Control_KGL.h"
 #include "Events/Events_UIA.h"
 #include "FormContainer_KGL.h"
+#include "FormManager_KGL.h"
+#include "Framework/ManagerContainer_KGL.h"
 #include "Framework/ControlMessages_KGL.h"
 #include "Framework/ControlRegistry.h"
 #include "GDI/Picture_UIA.h"
@@ -748,6 +750,30 @@ void Form_KGL::pointToWindow(Point& p)
 {
     if (host)
         host->pointToWindow(this, p);
+}
+
+// The form manager of the window the form is shown in: the host itself, or
+// the one its link names (a container inside another).
+FormManager_KGL* Form_KGL::windowManager() const
+{
+    if (!host)
+        return nullptr;
+    if (auto* manager = dynamic_cast<FormManager_KGL*>(host))
+        return manager;
+    ManagerContainer_KGL* link = host->getManagerContainer();
+    return link ? link->getFormManager() : nullptr;
+}
+
+bool Form_KGL::showOverlayControl(Control_KGL* control)
+{
+    FormManager_KGL* manager = windowManager();
+    return manager && manager->showOverlayControl(control);
+}
+
+bool Form_KGL::hideOverlay()
+{
+    FormManager_KGL* manager = windowManager();
+    return manager && manager->hideOverlay();
 }
 
 void Form_KGL::rectToScreen(Rect& r)

@@ -12,6 +12,7 @@
 class Control_KGL;
 class FontManager_KGL;
 class FormContainer_KGL;
+class FormManager_KGL;
 class Picture_UIA;
 class PictureManager_KGL;
 class ResourceManager_KGL;
@@ -124,6 +125,9 @@ public:
     virtual void pointToScreen(Point& p);
     virtual void pointToWindow(Point& p);
     virtual void rectToScreen(Rect& r);
+    // Pop-ups go to the overlay of the form manager of the form's window.
+    bool showOverlayControl(Control_KGL* control) override;
+    bool hideOverlay() override;
     virtual void rectToWindow(Rect& r);
     virtual bool handleMouse(std::uint32_t message, void* data);
     virtual void layoutControls(const Point& oldSize);
@@ -206,6 +210,7 @@ private:
     // closed afterwards.
     int servingTimers = 0;
 
+    FormManager_KGL* windowManager() const;
     void insertByLayer(Control_KGL* control);
     std::size_t indexOf(const Control_KGL* control) const;
     // Takes the control out of the list and clears every entry that names

@@ -7,6 +7,7 @@ class FontManager_KGL;
 class Picture_UIA;
 class PictureManager_KGL;
 class Region_GP;
+struct Point;
 
 // The side of a form that its controls talk to. A control keeps no pointer
 // into the window system: focus, capture, cursor, keyboard, timers, pictures
@@ -58,4 +59,22 @@ public:
     // while the owner has no resources.
     virtual PictureManager_KGL* getPictureManager() const { return nullptr; }
     virtual FontManager_KGL* getFontManager() const { return nullptr; }
+
+    // The form's size in pixels; the default answers 0 x 0.
+    virtual void getSize(Point& out) const;
+    // A point of the form into the coordinates of its window (the forms'
+    // common space, where the overlay lies); the default leaves it.
+    virtual void pointToWindow(Point& point);
+    // Pop-ups: shows the control on the overlay of the window's form manager,
+    // above every form (the overlay becomes its owner), or takes down what
+    // the overlay shows. The defaults answer false: there is no overlay.
+    virtual bool showOverlayControl(Control_KGL* control);
+    virtual bool hideOverlay();
+
+    // Controls that make helpers at run time (the list's in-place editor)
+    // add them to the form, which owns them from then on, find them by id
+    // and delete them again.
+    virtual void addControl(Control_KGL* control) = 0;
+    virtual Control_KGL* getControl(std::uint32_t id) const = 0;
+    virtual void deleteControl(std::uint32_t id) = 0;
 };

@@ -7,6 +7,7 @@
 #include "../../uia1.1/support/X11TestHost.h"
 #include "../support/ControlTestDoubles.h"
 #include "../support/FormTestDoubles.h"
+#include "../support/ManagerView.h"
 
 #include "FormManager_KGL.h"
 #include "Form_KGL.h"
@@ -18,40 +19,7 @@ namespace {
 
 using formtest::Probe;
 
-// The window that shows a manager: redraws it whole when created, passes
-// ticks and events to it and copies its picture on paint.
-class ManagerView : public ChildWindow_UIA, public ManagerContainer_KGL
-{
-public:
-    ManagerView() : ManagerContainer_KGL(nullptr, nullptr, true) {}
-    ~ManagerView() override { destroy(); }
-
-    WindowBase_UIA* getWindow() override { return this; }
-    EventTarget_UIA* getEventTarget() override { return this; }
-
-    bool handleMessage(std::uint32_t message, void* data) override
-    {
-        FormManager_KGL* m = getFormManager();
-        switch (message) {
-        case EventNumber_UIA::windowCreated:
-            m->redraw(m->getOffscreen(), false);
-            return true;
-        case EventNumber_UIA::paint: {
-            auto* paint = static_cast<PaintEvent*>(data);
-            paints.push_back(paint->dc->getPaint()->rcPaint);
-            m->enterBusy();
-            paint->dc->drawPicture(*m->getOffscreen());
-            m->afterPaint(paint->dc);
-            m->leaveBusy();
-            return true;
-        }
-        default:
-            return m->handleEvent(message, data);
-        }
-    }
-
-    std::vector<Rect> paints;
-};
+using kgltest::ManagerView;
 
 class FormManagerX11 : public uiatest::X11TestHost
 {

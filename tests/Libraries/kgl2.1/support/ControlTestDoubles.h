@@ -38,6 +38,27 @@ public:
     std::vector<std::vector<RegionRect_GP>> invalidated;
     Control_KGL* capture = nullptr;
     Picture_UIA* picture = nullptr;
+    PictureManager_KGL* pictures = nullptr;
+    FontManager_KGL* fonts = nullptr;
+    // Controls added through addControl, owned as a form owns them.
+    std::vector<Control_KGL*> added;
+
+    RecordingControlOwner() = default;
+    RecordingControlOwner(const RecordingControlOwner&) = delete;
+    RecordingControlOwner& operator=(const RecordingControlOwner&) = delete;
+    ~RecordingControlOwner() override
+    {
+        for (Control_KGL* c : added)
+            delete c;
+    }
+
+    int count(const char* what) const
+    {
+        int n = 0;
+        for (const Call& c : calls)
+            n += c.what == what ? 1 : 0;
+        return n;
+    }
 
     std::vector<std::string> names() const
     {
@@ -89,6 +110,39 @@ public:
         return picture;
     }
     void releasePicture(std::uint32_t id) override { record("releasePicture", nullptr, id); }
+    PictureManager_KGL* getPictureManager() const override { return pictures; }
+    FontManager_KGL* getFontManager() const override { return fonts; }
+    void addControl(Control_KGL* c) override
+    {
+        record("addControl", c);
+        if (!c)
+            return;
+        c->setEnabled(true);
+        c->setVisible(true);
+        added.push_back(c);
+        c->attachOwner(this);
+    }
+    Control_KGL* getControl(std::uint32_t id) const override
+    {
+        for (auto it = added.rbegin(); it != added.rend(); ++it)
+            if ((*it)->getId() == id)
+                return *it;
+        return nullptr;
+    }
+    void deleteControl(std::uint32_t id) override
+    {
+        record("deleteControl", nullptr, id);
+        for (auto it = added.begin(); it != added.end(); ++it)
+            if ((*it)->getId() == id) {
+                Control_KGL* c = *it;
+                added.erase(it);
+                if (capture == c)
+                    capture = nullptr;
+                c->detachOwner();
+                delete c;
+                return;
+            }
+    }
 
 private:
     void record(const char* what, const Control_KGL* c, std::uint32_t a = 0, std::uint32_t b = 0)
@@ -122,6 +176,53 @@ public:
     bool answer;
     std::vector<Heard> heard;
     std::function<void(std::uint32_t, void*)> action;
+};
+
+// A listener that keeps a copy of each record it hears (the records live
+// on the sender's stack only while the call runs), answers as told and can
+// run an action inside the call.
+template <class Record>
+class CopyingListener : public ControlListener
+{
+public:
+    struct Heard
+    {
+        std::uint32_t controlId = 0;
+        std::uint32_t message = 0;
+        Record record{};
+        bool hasRecord = false;
+    };
+
+    explicit CopyingListener(bool answer = false) : answer(answer) {}
+
+    bool onControlEvent(std::uint32_t controlId, std::uint32_t message, void* data) override
+    {
+        Heard h;
+        h.controlId = controlId;
+        h.message = message;
+        if (data && (!accepts || accepts(message))) {
+            h.record = *static_cast<const Record*>(data);
+            h.hasRecord = true;
+        }
+        heard.push_back(h);
+        if (action)
+            action(message, data);
+        return answer;
+    }
+
+    std::vector<std::uint32_t> messages() const
+    {
+        std::vector<std::uint32_t> out;
+        for (const Heard& h : heard)
+            out.push_back(h.message);
+        return out;
+    }
+
+    bool answer;
+    std::vector<Heard> heard;
+    std::function<void(std::uint32_t, void*)> action;
+    // Which messages carry a Record (all when not set).
+    std::function<bool(std::uint32_t)> accepts;
 };
 
 } // namespace kgltest
