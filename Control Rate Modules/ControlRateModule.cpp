@@ -8,6 +8,7 @@
 
 #include "Allocators/TryNew_GP.h"
 #include "Kolm/KolmProduct.h"
+#include "Lumivant APP/SibrantApp.h"
 #include "Streams/Storage_GP.h"
 #include "Streams/Stream_GP.h"
 #include "System/Message_GP.h"
@@ -225,4 +226,10 @@ void ControlRateModule::showChunkFailure(const char* className, const char* head
     char text[512];
     std::snprintf(text, sizeof text, "Failure: %s::setChunk()\nHeader = %s", className, headerRead);
     Message_GP::show(text, Message_GP::buttonsOk, Message_GP::answerNone);
+}
+
+void ControlRateModule::setModulationEditMode(bool on)
+{
+    if (owner)
+        owner->setAssignMode(on, on ? this : nullptr);
 }

@@ -71,6 +71,12 @@ public:
     // true: output -1..1 (LFO, step sequencer); false: 0..1.
     virtual bool isBipolar() const;
 
+    // The modulation assignment mode for this source: the owner makes every
+    // destination offer all its targets to this source (on) or go back to
+    // the amounts in use (off), and tells the editor. Nothing without an
+    // owner. GUI thread.
+    void setModulationEditMode(bool on);
+
     // ---- non-virtual operations ----
 
     // The value of the 64-sample segment that holds the block position,

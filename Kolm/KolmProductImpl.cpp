@@ -55,6 +55,7 @@ void KolmProductImpl::automate(int32_t index, float value)
 void KolmProductImpl::process(float** inputs, float** outputs, int32_t inputCount, int32_t outputCount,
                               int32_t frames)
 {
+    audioThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
     float** inPins = connectInputs(inputs, inputCount);
     float** outPins = connectOutputs(outputs, outputCount);
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "ImpBase_AB.h"
 #include "Kolm/KolmProduct.h"
@@ -82,6 +84,12 @@ public:
     Root* getRoot() const { return root_; }
     // Set whenever a reader asked for a MIDI event since the last block began.
     bool wasMidiReceived() const { return midiReceived_; }
+    // The calling thread is the one that ran the last engine block (hosts
+    // also send parameter changes from there).
+    bool isOnAudioThread() const
+    {
+        return audioThread_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
 
     // Fills the editor's FFT band selector: one row per FFT choice with more
     // than 79 bands, the engine's current choice selected. Does nothing
@@ -93,6 +101,7 @@ private:
     float sampleRate_ = 44100.0f;
     KolmApp* engine_ = nullptr;
     Root* root_ = nullptr;
+    std::atomic<std::thread::id> audioThread_{};
     float silentIn_[channels][engineBlock] = {};
     float scratchOut_[channels][engineBlock] = {};
 };

@@ -24,6 +24,13 @@ public:
                int32_t overlap, int16_t sampleType);
     ~RfftwFrame() override;
 
+    // FFTW keeps its planner's tables in globals of its own for the life of
+    // the process. A plug-in library that is unloaded would take FFTW with
+    // it when nothing else uses it, and those tables would be lost (leaked)
+    // on every unload: this keeps FFTW loaded once the library has started.
+    // Harmless when FFTW is part of the program itself.
+    static void keepTransformLibraryLoaded();
+
     void forwardToFrame(float* in) override;
     void inverseFromFrame(float* out) override;
     void forward(float* in, float* out) override;

@@ -5,6 +5,7 @@
 #include "Files/FileTypeRegistration_GP.h"
 
 #include <cstdint>
+#include <string>
 
 class Stream_GP;
 
@@ -52,3 +53,9 @@ bool readByteOrderTag(Stream_GP& stream, const std::uint8_t* nativeTag,
                       const std::uint8_t* swappedTag, std::uint32_t length);
 // readByteOrderTag with the two content-file tags.
 bool checkByteOrderTag(Stream_GP& stream);
+
+// Opens the web address in the desktop's browser: "https://" goes in front
+// unless the address is complete. The address reaches the browser as one
+// argument, with no shell in between. A browser that cannot be started shows
+// "Problems when starting the Internet browser.".
+void openUrlInBrowser(const std::string& address, bool complete = false);

@@ -146,6 +146,8 @@ public:
     bool isLoadingSample() const { return loadingSample.load(std::memory_order_relaxed); }
     float getBend() const { return bend.load(std::memory_order_relaxed); }
     float getPitchBendRange() const { return pitchBendRange; }
+    // From the options, while processing is suspended.
+    void setPitchBendRange(float semitones) { pitchBendRange = semitones; }
     int getSampleError() const { return sampleError; }
     const FileName_GP& getSampleFile() const { return sampleFile; }
     const FileName_GP& getDefaultSampleFile() const { return defaultSampleFile; }

@@ -495,6 +495,65 @@ ModulationChurn* LumivantVocoder::getFx(int32_t slot) const
     return slots_[slot].effect.load(std::memory_order_acquire);
 }
 
+// One text of the slot's effect, written by `write` while the slot is held;
+// an empty text for a bad slot or index and while no effect is installed.
+template <typename Write>
+void LumivantVocoder::writeFxText(int32_t slot, int32_t index, char* text, Write write) const
+{
+    if (!text)
+        return;
+    text[0] = 0;
+    if (slot < 0 || slot >= slotCount || index < 0 || index >= ModulationChurn::parameterCount)
+        return;
+    SlotUse effect(slots_[slot]);
+    if (effect)
+        write(*effect.get(), static_cast<uint16_t>(index));
+}
+
+void LumivantVocoder::getFxName(int32_t slot, char* text) const
+{
+    writeFxText(slot, 0, text, [text](const ModulationChurn& fx, uint16_t) { fx.getName(text); });
+}
+
+void LumivantVocoder::getFxParameterName(int32_t slot, int32_t index, char* text) const
+{
+    writeFxText(slot, index, text,
+                [text](const ModulationChurn& fx, uint16_t k) { fx.getParameterName(0, k, text); });
+}
+
+void LumivantVocoder::getFxParameterDisplay(int32_t slot, int32_t index, char* text) const
+{
+    writeFxText(slot, index, text,
+                [text](const ModulationChurn& fx, uint16_t k) { fx.getParameterDisplay(0, k, text); });
+}
+
+float LumivantVocoder::getFxParameter(int32_t slot, int32_t index) const
+{
+    if (slot < 0 || slot >= slotCount || index < 0 || index >= ModulationChurn::parameterCount)
+        return 0.0f;
+    EffectSlot& s = slots_[slot];
+    if (!s.tryEnter())
+        return 0.0f;
+    const ModulationChurn* effect = s.effect.load(std::memory_order_acquire);
+    const float value = effect ? effect->getParameter(0, static_cast<uint16_t>(index)) : 0.0f;
+    s.leave();
+    return value;
+}
+
+bool LumivantVocoder::setFxParameter(int32_t slot, int32_t index, float value)
+{
+    if (slot < 0 || slot >= slotCount || index < 0 || index >= ModulationChurn::parameterCount)
+        return false;
+    EffectSlot& s = slots_[slot];
+    if (!s.tryEnter())
+        return false;
+    ModulationChurn* effect = s.effect.load(std::memory_order_acquire);
+    if (effect)
+        effect->setParameter(0, static_cast<uint16_t>(index), value);
+    s.leave();
+    return effect != nullptr;
+}
+
 void LumivantVocoder::runEffect(EffectSlot& slot, SpectrumBuffer* spectrum, int32_t hop)
 {
     if (!slot.tryEnter())
@@ -552,6 +611,15 @@ int32_t LumivantVocoder::getGroupEdge(int32_t channel, int32_t group) const
     if (channel == 1)
         return groupEdgesB_[group].load(std::memory_order_relaxed);
     return 0;
+}
+
+float LumivantVocoder::getGroupLevel(int32_t channel, int32_t group) const
+{
+    const float* levels = getGroupLevels(channel);
+    if (!levels || group < 0 || group >= maxGroups)
+        return 0.0f;
+    // The audio thread stores through atomic_ref; load the same way.
+    return std::atomic_ref<float>(const_cast<float&>(levels[group])).load(std::memory_order_relaxed);
 }
 
 const float* LumivantVocoder::getGroupLevels(int32_t channel) const

@@ -159,6 +159,17 @@ public:
     // made). A pointer that the GUI thread may keep only until it next
     // replaces the slot's effect.
     ModulationChurn* getFx(int32_t slot) const;
+    // The installed effect of slot 0 or 1 used for one call, safe against a
+    // replacement on another thread. The texts wait out a replacement (not
+    // for the audio thread); the parameter calls never wait: while the slot
+    // is being replaced they do nothing (a set answers false, a get 0).
+    // Texts are at most ModulationChurn::textCapacity bytes; a missing effect
+    // leaves them empty.
+    void getFxName(int32_t slot, char* text) const;
+    void getFxParameterName(int32_t slot, int32_t index, char* text) const;
+    void getFxParameterDisplay(int32_t slot, int32_t index, char* text) const;
+    float getFxParameter(int32_t slot, int32_t index) const;
+    bool setFxParameter(int32_t slot, int32_t index, float value);
     Compressor* getCompressor() const { return compressor_.get(); }
     GainTrim* getGainTrim() const { return gainTrim_.get(); }
 
@@ -180,8 +191,12 @@ public:
     // other channel or a group outside 0..31.
     int32_t getGroupEdge(int32_t channel, int32_t group) const;
     // The 32 smoothed group levels of channel 0 (A) or 1 (B); null for any
-    // other channel. Written by the audio thread once per hop.
+    // other channel. Written by the audio thread once per hop: another
+    // thread reads them one at a time through getGroupLevel.
     const float* getGroupLevels(int32_t channel) const;
+    // One smoothed group level, safe to read while the audio thread runs;
+    // 0 for a channel or group outside the ranges above.
+    float getGroupLevel(int32_t channel, int32_t group) const;
     float getLevelSmoothing() const { return levelSmoothing_.load(std::memory_order_relaxed); }
     float getCurveSpread() const { return curveSpread_.load(std::memory_order_relaxed); }
     float getLimitDb() const { return limitDb_; }
@@ -274,6 +289,8 @@ private:
     // Uses a slot's effect from a non-audio thread for one call.
     class SlotUse;
 
+    template <typename Write>
+    void writeFxText(int32_t slot, int32_t index, char* text, Write write) const;
     void installChurn(int32_t type, EffectSlot& slot);
     // The five maps in their order, each applied as it is read; 0 at the
     // first one that fails.

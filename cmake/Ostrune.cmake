@@ -6,6 +6,8 @@ set(OSTRUNE_LIBRARIES "" CACHE INTERNAL "")
 function(ostrune_library name dir)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/${dir}/*.cpp" "${CMAKE_SOURCE_DIR}/${dir}/*.c")
+  # The library entry belongs to ostrune.so alone (see ostrune_plugin).
+  list(FILTER srcs EXCLUDE REGEX "/LibraryEntry_POSIX\\.cpp$")
   if(NOT srcs)
     return()
   endif()
@@ -44,4 +46,27 @@ function(ostrune_test_folder name dir)
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "OSTRUNE_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+endfunction()
+
+# The plug-in library ostrune.so: every static library whole, then the
+# library entry, whose static objects must be built after all of theirs (the
+# start-up at load uses them) and so go last into the link. It exports
+# exactly VSTPluginMain, main and BWUIAEntry.
+function(ostrune_plugin entrySource)
+  add_library(ostrune MODULE "${entrySource}")
+  set_target_properties(ostrune PROPERTIES PREFIX "" OUTPUT_NAME "ostrune")
+  target_include_directories(ostrune PRIVATE ${OSTRUNE_INCLUDE_ROOTS} ${X11_INCLUDE_DIR})
+  set(archives "")
+  foreach(lib IN LISTS OSTRUNE_LIBRARIES ITEMS ostrune_resources)
+    list(APPEND archives "$<TARGET_FILE:${lib}>")
+  endforeach()
+  set(map "${CMAKE_SOURCE_DIR}/cmake/ostrune.map")
+  # Link options come ahead of the objects on the link line.
+  target_link_options(ostrune PRIVATE
+    "LINKER:--whole-archive" ${archives} "LINKER:--no-whole-archive"
+    "LINKER:--no-undefined" "LINKER:--version-script=${map}")
+  set_property(TARGET ostrune PROPERTY LINK_DEPENDS "${map};${archives}")
+  add_dependencies(ostrune ${OSTRUNE_LIBRARIES} ostrune_resources)
+  target_link_libraries(ostrune PRIVATE PkgConfig::FFTW3F Boost::headers Threads::Threads
+    ${X11_LIBRARIES} ${X11_Xext_LIB} ${CMAKE_DL_LIBS})
 endfunction()

@@ -50,6 +50,8 @@
 #include <type_traits>
 #include <vector>
 
+#include <unistd.h>
+
 #include "Streams/MemoryStream_GP.h"
 #include "Streams/Storage_GP.h"
 #include "Streams/Stream_GP.h"
@@ -71,6 +73,25 @@ inline void expect(bool condition, const char* what)
 {
     if (!condition)
         fail(what);
+}
+
+// A file of this process for readers that take a file (leaf: what it is
+// called after), below OSTRUNE_FUZZ_TMP (the system's temporary folder
+// without it), and writing the input into it.
+inline std::string scratchFile(const std::string& leaf)
+{
+    const char* folder = std::getenv("OSTRUNE_FUZZ_TMP");
+    return std::string(folder ? folder : "/tmp") + "/" + leaf + "-" + std::to_string(::getpid());
+}
+
+inline void writeScratchFile(const std::string& path, const std::uint8_t* data, std::size_t size)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        fail("cannot write the scratch file");
+    const bool written = size == 0 || std::fwrite(data, 1, size, f) == size;
+    if (std::fclose(f) != 0 || !written)
+        fail("cannot write the scratch file");
 }
 
 // Reports the first byte where the two differ, with a little context.

@@ -130,21 +130,8 @@ Bytes aiff(int channels, int bits, int frames, bool instrument)
 // The file the current input is written to, below the fuzz build's folder.
 const std::string& scratchFile()
 {
-    static const std::string path = [] {
-        const char* folder = std::getenv("OSTRUNE_FUZZ_TMP");
-        return std::string(folder ? folder : "/tmp") + "/sample-" + std::to_string(::getpid());
-    }();
+    static const std::string path = fuzz::scratchFile("sample");
     return path;
-}
-
-void writeFile(const std::string& path, const std::uint8_t* data, std::size_t size)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        fuzz::fail("cannot write the scratch file");
-    const bool written = size == 0 || std::fwrite(data, 1, size, f) == size;
-    if (std::fclose(f) != 0 || !written)
-        fuzz::fail("cannot write the scratch file");
 }
 
 void expectSameSample(const AudioBuffer& a, const AudioBuffer& b, const char* what)
@@ -176,7 +163,7 @@ struct SampleFile
     static void test(const std::uint8_t* data, std::size_t size)
     {
         const std::string& path = scratchFile();
-        writeFile(path, data, size);
+        fuzz::writeScratchFile(path, data, size);
         AudioBuffer sample;
         const std::int32_t code = sample.load(FileName_GP(path));
         fuzz::expect(code == AudioBuffer::loadOk || code == AudioBuffer::loadBadFormat ||
@@ -205,7 +192,7 @@ struct SampleFile
             return;
         const Bytes copy = wav(sample.getChannels(), 32, sample.getFrames(),
                                static_cast<std::uint32_t>(sample.getSampleRate()), &sample);
-        writeFile(path, copy.data(), copy.size());
+        fuzz::writeScratchFile(path, copy.data(), copy.size());
         AudioBuffer reloaded;
         fuzz::expect(reloaded.load(FileName_GP(path)) == AudioBuffer::loadOk,
                      "a loaded sample written as a float WAV does not load");

@@ -282,3 +282,73 @@ void SibrantEditor::requestSynthFormRefresh()
 {
     panels_[synthEditorPanel()].requestRefresh();
 }
+
+void SibrantEditor::refreshPresetPanels()
+{
+    panels_[morphPanel].requestRefresh();
+    panels_[waveSynthPanel].requestRefresh();
+}
+
+void SibrantEditor::open()
+{
+    open_ = true;
+}
+
+void SibrantEditor::getContentSize(int* width, int* height) const
+{
+    // The fixed parts of the collapsed view: the header, the info panel at
+    // its collapsed height, and the closing strip below it.
+    constexpr int editorWidth = 729;
+    constexpr int headerHeight = 146;
+    constexpr int collapsedInfoHeight = 180;
+    constexpr int closingStripHeight = 7;
+    int h = headerHeight;
+    if (getViewFlag(infoPanelView))
+        h += collapsedInfoHeight + closingStripHeight;
+    if (width)
+        *width = editorWidth;
+    if (height)
+        *height = h;
+}
+
+void SibrantEditor::setSampleRate(float /*rate*/)
+{
+    // The spectrum displays of the header, input and output panels follow
+    // the rate; nothing to do while they do not exist.
+}
+
+void SibrantEditor::setFftSize(int /*size*/)
+{
+    // Likewise for the FFT size.
+}
+
+void SibrantEditor::notifyEngineValue(int /*value*/) {}
+
+void SibrantEditor::setBandCount(int /*count*/)
+{
+    // The input panels' spectrum displays and the group patch bay follow the
+    // band count; they read it from the vocoder core when they are built.
+}
+
+void SibrantEditor::setAssignSource(ControlRateModule* source)
+{
+    assignSource_.store(source, std::memory_order_relaxed);
+    for (Panel p : {mixPanel, groupPatchPanel, inputAPanel, inputBPanel, effectsAPanel, effectsBPanel,
+                    morphPanel, oscSynthPanel, waveSynthPanel, filePlayerPanel, lfoPanel, analogFxPanel,
+                    sequencerPanel})
+        panels_[p].requestRefresh();
+}
+
+void SibrantEditor::triggerMidiIndicator()
+{
+    midiIndicator_.store(3, std::memory_order_relaxed);
+}
+
+bool SibrantEditor::takeMidiIndicatorTick()
+{
+    int ticks = midiIndicator_.load(std::memory_order_relaxed);
+    while (ticks > 0)
+        if (midiIndicator_.compare_exchange_weak(ticks, ticks - 1, std::memory_order_relaxed))
+            return true;
+    return false;
+}

@@ -3,9 +3,13 @@
 #include <atomic>
 #include <cstdint>
 
+#include "controls/BreakPointCurves.h"
+#include "forms/Generic/InfoNotes.h"
 #include "forms/Sibrant/ParameterDirtyTable.h"
 
+class ControlRateModule;
 class SibrantApp;
+class Stream_GP;
 
 // The instrument's editor. It lives for the whole life of a plug-in instance,
 // also while the host's editor window is closed, and is the one entry through
@@ -80,6 +84,15 @@ public:
     void setModel(SibrantApp* model) { model_ = model; }
     SibrantApp* getModel() const { return model_; }
     bool isOpen() const { return open_; }
+    // Run once by the editor glue when the instance is created (not when the
+    // host opens its window): from then on the editor lays out its panels.
+    void open();
+
+    // The editor's width and height as laid out. The panels' forms bring
+    // their own heights; until they exist this is the size of the parts the
+    // editor always shows in its collapsed view: the header, the info panel
+    // (when on) and the closing strip.
+    void getContentSize(int* width, int* height) const;
 
     // An engine-side parameter change: source 0..20, the parameter's local
     // index in its owner, flag true when a learnt MIDI controller made it.
@@ -128,6 +141,53 @@ public:
 
     // The synth panel in use re-reads all its controls on its next tick.
     void requestSynthFormRefresh();
+    // The panels that show content files (the morph panel and the wave
+    // synth panel; the header with them once it exists) re-read their
+    // controls on their next tick: the content root changed.
+    void refreshPresetPanels();
+
+    // ---- the instrument root's notifications (the panels act on them) ----
+    void setSampleRate(float rate);
+    void setFftSize(int size);
+    // The overlap; no panel shows it.
+    void notifyEngineValue(int value);
+    void setBandCount(int count);
+    // The source being assigned in the modulation assignment mode, or null.
+    void setAssignSource(ControlRateModule* source);
+    ControlRateModule* getAssignSource() const { return assignSource_.load(std::memory_order_relaxed); }
+
+    // The header's MIDI indicator lights for the next 3 ticks. Any thread
+    // (the engine calls it from the audio thread).
+    void triggerMidiIndicator();
+    // Ticks the indicator is still lit; each call of takeMidiIndicatorTick
+    // (the header's timer) uses one.
+    int getMidiIndicatorTicks() const { return midiIndicator_.load(std::memory_order_relaxed); }
+    bool takeMidiIndicatorTick();
+
+    // ---- the editor chunk (chunk type 9) ----
+    static constexpr int chunkType = 9;
+    static constexpr const char* chunkHeader = "SibrantEditor v2.1";
+    static constexpr const char* chunkHeader20 = "SibrantEditor v2.0";
+    static constexpr const char* chunkHeader17 = "SibrantEditor v1.7";
+    // Type 9: writes the chunk; every type answers getChunkSize(type).
+    int getChunk(Stream_GP& stream, int type);
+    // Type 9: an estimate from the header, the 18 flag bytes and the two
+    // nested chunks; 0 for other types.
+    int getChunkSize(int type) const;
+    // Reads a type-9 chunk (false for any other type, nothing read). The
+    // flags are read aside and taken only when all 18 of them are there; the
+    // equaliser curves and the notes each replace their own state only when
+    // they are whole and good. A header not accepted shows its message and
+    // changes nothing. False when the header is not accepted or the stream
+    // failed; a nested chunk that is refused otherwise does not fail it. The
+    // caller re-applies the views afterwards. Without a model the layout
+    // switches are those of the current preset format.
+    bool setChunk(Stream_GP& stream, int type);
+
+    const BreakPointCurves& getBreakPointCurves() const { return curves_; }
+    BreakPointCurves& getBreakPointCurves() { return curves_; }
+    const InfoNotes& getInfoNotes() const { return notes_; }
+    InfoNotes& getInfoNotes() { return notes_; }
 
 private:
     // Stores a view flag; answers whether it changed.
@@ -142,4 +202,8 @@ private:
     std::atomic<bool> groupFlags_[groupFlagCount];
     SibrantApp* model_ = nullptr;
     ParameterDirtyTable panels_[panelCount];
+    std::atomic<ControlRateModule*> assignSource_{nullptr};
+    std::atomic<int> midiIndicator_{0};
+    BreakPointCurves curves_;
+    InfoNotes notes_;
 };

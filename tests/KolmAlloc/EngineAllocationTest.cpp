@@ -18,6 +18,7 @@
 namespace {
 
 std::atomic<long> allocations{0};
+thread_local long threadAllocations = 0;
 std::atomic<std::size_t> failingSize{0};
 std::atomic<int> failuresLeft{0};
 
@@ -31,6 +32,7 @@ bool shouldFail(std::size_t size)
 void* allocate(std::size_t size, std::size_t alignment)
 {
     allocations.fetch_add(1);
+    ++threadAllocations;
     if (shouldFail(size))
         return nullptr;
     if (size == 0)
@@ -79,6 +81,12 @@ void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept 
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 
 // Read by the other tests of this binary.
+// The allocations of the calling thread alone.
+long threadAllocationCount()
+{
+    return threadAllocations;
+}
+
 long allocationCount()
 {
     return allocations.load();

@@ -97,7 +97,7 @@ TEST(InstrumentThreads, GuiAndHostChangesWhileTheAudioThreadRenders)
                     shown += pair[c]->copyTo(spectrum.data(), int32_t(spectrum.size()));
         for (int c = 0; c < 2; ++c) {
             shown += vocoder.getGroupEdge(c, round % 4);
-            shown += vocoder.getGroupLevels(c)[round % 4];
+            shown += vocoder.getGroupLevel(c, round % 4);
         }
         std::this_thread::yield();
     }

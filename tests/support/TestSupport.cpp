@@ -24,4 +24,20 @@ TempDir::~TempDir()
     std::filesystem::remove_all(path_, ignored);
 }
 
+FileSizeLimit::FileSizeLimit(rlim_t bytes)
+{
+    savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = bytes;
+    if (setrlimit(RLIMIT_FSIZE, &lowered) != 0)
+        throw std::runtime_error("cannot lower the file-size limit");
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, savedHandler_);
+}
+
 } // namespace testsupport

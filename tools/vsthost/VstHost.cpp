@@ -471,6 +471,8 @@ VstIntPtr VstHost::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void
     case op::needIdle:
         return 1;
     case op::getTime:
+        if (options.timeNullEvery > 0 && ++timeQueries % options.timeNullEvery == 0)
+            return 0;
         // Valid while the plug-in processes; before the first block it is the
         // start of the run.
         if (!resumed)

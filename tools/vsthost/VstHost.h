@@ -23,6 +23,9 @@ public:
         std::string productString = "vsthost";
         std::string vendorString = "Ostrune";
         int32_t vendorVersion = 1;
+        // Every n-th transport query is answered with no record (0: never),
+        // as some hosts do while their transport is not set up.
+        int32_t timeNullEvery = 0;
     };
 
     // A short MIDI message at an absolute frame of the run.
@@ -105,6 +108,7 @@ private:
     std::string directory;
     std::vector<unsigned char> chunkBytes;  // kept alive after effSetChunk
     std::vector<int32_t> callCounts;
+    int32_t timeQueries = 0;
     std::function<bool(int32_t, int32_t)> sizeWindowHandler;
     // Storage for one block's event list, sized once per run.
     std::vector<VstMidiEvent> midiEvents;

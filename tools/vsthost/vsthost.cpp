@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,7 @@ void usage()
         "  --tempo BPM          transport tempo (default 120)\n"
         "  --realtime           report the real-time process level, not offline\n"
         "  --host-product TEXT  the host's product string\n"
+        "  --time-null-every N  answer every N-th transport query with no record\n"
         "  --param INDEX=VALUE  set a parameter before processing (repeatable)\n"
         "  --load-chunk FILE    give the plug-in a chunk before processing\n"
         "  --save-chunk FILE    save the plug-in's chunk after processing\n"
@@ -103,6 +105,9 @@ int main(int argc, char** argv)
             options.realtime = true;
         } else if (arg == "--host-product") {
             options.productString = value();
+        } else if (arg == "--time-null-every" && parseInteger(value(), integer) && integer >= 0 &&
+                   integer <= INT32_MAX) {
+            options.timeNullEvery = static_cast<int32_t>(integer);
         } else if (arg == "--param") {
             const std::string spec = value();
             const auto eq = spec.find('=');

@@ -40,6 +40,7 @@ std::string FileSearch_GP::parentDirectory(const std::string& folder)
 bool FileSearch_GP::next(FileName_GP& out)
 {
     out.clear();
+    lastFolderLink = false;
     for (;;) {
         if (notStarted[depth]) {
             // The level counts as started whatever the result: a folder that
@@ -86,6 +87,7 @@ bool FileSearch_GP::next(FileName_GP& out)
             }
             if (everything || foldersOnly) {
                 out.setFolder(folder);
+                lastFolderLink = kind == EntryKind::FolderLink;
                 return true;
             }
         }

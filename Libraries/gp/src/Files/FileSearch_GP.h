@@ -33,6 +33,10 @@ public:
     // The next match in out, or false (and out cleared) when the walk is
     // over; it stays over.
     bool next(FileName_GP& out);
+    // True when the entry next() returned last is a link to a folder (it is
+    // returned, but not entered). Callers that walk folders themselves leave
+    // such entries out, so that their walk ends on link loops too.
+    bool lastWasFolderLink() const { return lastFolderLink; }
 
     // The folder above: one trailing '/' is dropped, then the text is cut
     // just after its last remaining '/' ("/a/b/" gives "/a/"). An empty
@@ -57,4 +61,5 @@ private:
     Level* levels[kMaxLevels] = {};
     bool notStarted[kMaxLevels] = {};
     std::string currentFolder; // ends in '/'
+    bool lastFolderLink = false;
 };

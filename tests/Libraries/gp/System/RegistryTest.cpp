@@ -2,7 +2,7 @@
 #include "System/Registry_GP_POSIX.h"
 
 #include "TestSupport.h"
-#include "../Files/ScopedEnv.h"
+#include "ScopedEnv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,241 @@
+#include "framework/FilePopupSelector.h"
+
+#include "Files/FileManager_GP.h"
+#include "Files/FileSearch_GP.h"
+#include "Files/FileTypeGroup_GP.h"
+#include "Files/FileTypeHandle_GP.h"
+#include "Files/FileTypeManager_GP.h"
+#include "Lumivant APP/SibrantApp.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+// Name order as a folder window shows it: letter case ignored first, then
+// exact, so that the menus read alike on every file system (directory
+// listings here come in no particular order).
+bool byPath(const FileName_GP& a, const FileName_GP& b)
+{
+    const std::string& x = a.getFullPath();
+    const std::string& y = b.getFullPath();
+    const bool less = std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
+        return std::tolower(static_cast<unsigned char>(p)) < std::tolower(static_cast<unsigned char>(q));
+    });
+    if (less)
+        return true;
+    const bool greater = std::lexicographical_compare(y.begin(), y.end(), x.begin(), x.end(), [](char p, char q) {
+        return std::tolower(static_cast<unsigned char>(p)) < std::tolower(static_cast<unsigned char>(q));
+    });
+    return !greater && x < y;
+}
+
+} // namespace
+
+FilePopupSelector::FilePopupSelector(SibrantApp* owner, std::int32_t firstId) : app(owner), firstMenuId(firstId) {}
+
+void FilePopupSelector::setSource(const FileTypeGroupHandle_GP* filter, const FileName_GP& folder, bool checkKind,
+                                  bool sampler)
+{
+    typeGroup = filter ? *filter : FileTypeGroupHandle_GP();
+    root = folder;
+    checkMorphKind = checkKind;
+    samplerMorphs = sampler;
+    setLastFound(FileName_GP());
+    progress.store(0.0f, std::memory_order_relaxed);
+}
+
+void FilePopupSelector::scan()
+{
+    // No type to list: the list stays as it was.
+    const FileTypeGroup_GP* group = FileTypeManager_GP::resolveGroup(typeGroup.get());
+    if (!group || group->getTypes().empty())
+        return;
+
+    busy = false;
+    currentId = 0;
+    counter = 1;
+    entries.clear();
+    menu.clear();
+
+    if (root.getKind() != FileName_GP::kKindNone && FileManager_GP::folderExists(root)) {
+        FileName_GP folder;
+        folder.setFolder(root.getFolder());
+        addFolderFiles(*group, folder, false, menu);
+
+        const std::vector<FileName_GP> level1 = subFolders(folder);
+        const std::size_t n = level1.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            progress.store(static_cast<float>(i) / static_cast<float>(n), std::memory_order_relaxed);
+            MenuItem sub;
+            sub.isSubMenu = true;
+            sub.label = folderLabel(level1[i].getDirectory());
+            addFolderFiles(*group, level1[i], false, sub.items);
+            for (const FileName_GP& level2 : subFolders(level1[i])) {
+                MenuItem subSub;
+                subSub.isSubMenu = true;
+                subSub.label = folderLabel(level2.getDirectory());
+                addFolderFiles(*group, level2, true, subSub.items);
+                sub.items.push_back(std::move(subSub));
+            }
+            // Also an empty folder shows, as an empty sub-menu.
+            menu.push_back(std::move(sub));
+        }
+        progress.store(1.0f, std::memory_order_relaxed);
+    }
+
+    lastId = static_cast<std::int32_t>(counter - 1);
+    if (counter == 1)
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            MenuItem item;
+            item.label = emptyListTexts[i];
+            item.commandId = firstEmptyListId + i;
+            menu.push_back(std::move(item));
+        }
+}
+
+void FilePopupSelector::addFolderFiles(const FileTypeGroup_GP& group, const FileName_GP& folder, bool recursive,
+                                       std::vector<MenuItem>& menuItems)
+{
+    for (FileType_GP* type : group.getTypes()) {
+        std::vector<FileName_GP> found;
+        FileSearch_GP search{FileTypeHandle_GP(type), folder, recursive};
+        FileName_GP file;
+        while (search.next(file))
+            if (file.getKind() == FileName_GP::kKindFile)
+                found.push_back(file);
+        std::sort(found.begin(), found.end(), byPath);
+
+        for (const FileName_GP& f : found) {
+            if (!keepsFile(f))
+                continue;
+            entries.push_back(FileListEntry{f, counter});
+            MenuItem item;
+            item.label = f.getName();
+            item.commandId = counter;
+            menuItems.push_back(std::move(item));
+            setLastFound(f);
+            ++counter;
+        }
+    }
+}
+
+std::vector<FileName_GP> FilePopupSelector::subFolders(const FileName_GP& folder)
+{
+    FileTypeHandle_GP directoryType;
+    FileTypeManager_GP::getBuiltInType(&directoryType, FileTypeManager_GP::kDirectory);
+    std::vector<FileName_GP> folders;
+    FileSearch_GP search(directoryType, folder, false);
+    FileName_GP sub;
+    while (search.next(sub))
+        if (!search.lastWasFolderLink())
+            folders.push_back(sub);
+    std::sort(folders.begin(), folders.end(), byPath);
+    return folders;
+}
+
+bool FilePopupSelector::keepsFile(const FileName_GP& file) const
+{
+    if (!checkMorphKind)
+        return true;
+    if (!app)
+        return false;
+    switch (app->readMorphKind(&file)) {
+    case 0: return !samplerMorphs;
+    case 1: return samplerMorphs;
+    case -2: return samplerMorphs == app->isLegacySamplerMorph(&file);
+    default: return false; // unreadable: left out without a message
+    }
+}
+
+void FilePopupSelector::setLastFound(const FileName_GP& file)
+{
+    std::lock_guard<std::mutex> hold(lastFoundLock);
+    lastFound = file;
+}
+
+std::string FilePopupSelector::getLastFoundName() const
+{
+    std::lock_guard<std::mutex> hold(lastFoundLock);
+    return lastFound.getFullPath();
+}
+
+std::string FilePopupSelector::folderLabel(const std::string& directory)
+{
+    std::string text = directory;
+    if (!text.empty() && text.back() == '/')
+        text.pop_back();
+    const std::size_t slash = text.rfind('/');
+    return slash == std::string::npos ? text : text.substr(slash + 1);
+}
+
+std::uint32_t FilePopupSelector::trackMenu(const Point* /*at*/)
+{
+    // The menu is shown over the owner's window (the root's dialogParent)
+    // by the GUI's popup menus; until they exist no menu can be shown, and
+    // nothing is chosen.
+    return 0;
+}
+
+bool FilePopupSelector::popup(FileName_GP* chosen, const Point* at)
+{
+    busy = true;
+    const std::uint32_t command = trackMenu(at);
+    busy = false;
+    // Empty-list items and "nothing" carry ids no entry has.
+    return command <= static_cast<std::uint32_t>(INT32_MAX) && selectById(chosen, static_cast<std::int32_t>(command));
+}
+
+bool FilePopupSelector::selectById(FileName_GP* file, std::int32_t id)
+{
+    if (id < 1)
+        return false;
+    for (const FileListEntry& e : entries)
+        if (e.id == static_cast<std::uint32_t>(id)) {
+            if (file)
+                *file = e.file;
+            currentId = id;
+            return true;
+        }
+    return false;
+}
+
+bool FilePopupSelector::selectNext(FileName_GP* file)
+{
+    std::int32_t next = currentId + 1;
+    if (next > lastId)
+        next = 1;
+    if (next == currentId)
+        return false;
+    return selectById(file, next);
+}
+
+bool FilePopupSelector::selectPrevious(FileName_GP* file)
+{
+    const std::int32_t previous = currentId - 1 > 0 ? currentId - 1 : lastId;
+    if (previous == currentId)
+        return false;
+    return selectById(file, previous);
+}
+
+bool FilePopupSelector::findByName(const FileName_GP& wanted, FileName_GP* found) const
+{
+    for (const FileListEntry& e : entries)
+        if (e.file.getName() == wanted.getName()) {
+            if (found)
+                *found = e.file;
+            return true;
+        }
+    return false;
+}
+
+bool FilePopupSelector::containsName(const char* name) const
+{
+    if (!name)
+        return false;
+    for (const FileListEntry& e : entries)
+        if (e.file.getName() == name)
+            return true;
+    return false;
+}

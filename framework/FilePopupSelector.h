@@ -1,0 +1,141 @@
+#pragma once
+
+#include "Events/Geometry_UIA.h"
+#include "Files/FileName_GP.h"
+#include "Files/FileTypeGroupHandle_GP.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class FileTypeGroup_GP;
+class SibrantApp;
+
+// One listed file and the id of its menu item (ids run from 1 in scan order).
+struct FileListEntry
+{
+    FileName_GP file;
+    std::uint32_t id = 0;
+};
+
+// The files of one kind found under one content folder (presets, snapshots,
+// synth morphs, sampler morphs, samples, file-player files), kept twice: as
+// the entries and as the menu the list pops up, whose items carry the same
+// ids, with one sub-menu per sub-folder of the root and, inside it, one per
+// sub-folder of that folder; files deeper down are listed flat in the
+// sub-menu of their level-two folder.
+//
+// The menu is held here as plain items, built by the scan; the window that
+// shows it (popup) belongs to the GUI. Folders and files are listed by name
+// (letter case ignored, then exact), so the menus read in order.
+//
+// Threads: scan may run on a worker thread while the GUI thread shows a
+// progress dialog that reads getProgress and getLastFoundName; nothing else
+// is touched until the scan has ended. Every other operation runs on the GUI
+// thread.
+class FilePopupSelector
+{
+public:
+    // One item of the menu: a file (its command id, 1 and up), one of the
+    // texts shown for an empty list (ids 900 to 903, which select nothing),
+    // or a sub-menu with its own items.
+    struct MenuItem
+    {
+        std::string label;
+        std::uint32_t commandId = 0; // 0 for a sub-menu
+        bool isSubMenu = false;
+        std::vector<MenuItem> items; // a sub-menu's items
+    };
+
+    static constexpr std::uint32_t firstEmptyListId = 900;
+    static constexpr const char* emptyListTexts[4] = {"no files found", "either press the 'dir' button",
+                                                      "or the 'options' button", "to set up your Ostrune paths"};
+
+    // owner answers the morph-kind queries and owns the window the menu
+    // pops up over; firstMenuId is the first number of the list's range of
+    // menu ids (a range of 4000 per list).
+    FilePopupSelector(SibrantApp* owner, std::int32_t firstMenuId);
+    FilePopupSelector(const FilePopupSelector&) = delete;
+    FilePopupSelector& operator=(const FilePopupSelector&) = delete;
+
+    // What the next scan searches: the types of filter (null: every file),
+    // the folder, and for morph lists the kind to keep (samplerMorphs true:
+    // wave-synth morphs, false: oscillator-synth morphs). Resets the progress.
+    void setSource(const FileTypeGroupHandle_GP* filter, const FileName_GP& folder, bool checkMorphKind,
+                   bool samplerMorphs);
+    // Rebuilds the entries and the menu from the folder. A group without
+    // types leaves the list as it was; a root that is unset or no folder
+    // gives no entries and the four empty-list items. Links to folders are
+    // never followed, so a link loop ends the scan like any folder.
+    void scan();
+
+    // Shows the menu at the point (at the pointer when null) and selects the
+    // chosen entry: true with *chosen set when a file was chosen. False when
+    // the menu was dismissed or an empty-list item chosen, and for now
+    // always, as long as no window can show the menu.
+    bool popup(FileName_GP* chosen, const Point* at);
+    // Selects the entry of that id: false and nothing changed for ids below
+    // 1 or without an entry.
+    bool selectById(FileName_GP* file, std::int32_t id);
+    // One entry on (after the last the first) or back (before the first the
+    // last); false when that is the current entry.
+    bool selectNext(FileName_GP* file);
+    bool selectPrevious(FileName_GP* file);
+    // The first entry whose name (no folder, no extension) equals wanted's
+    // exactly, letter case included. The selection is not moved.
+    bool findByName(const FileName_GP& wanted, FileName_GP* found) const;
+    // An entry whose name (no folder, no extension) equals the text exactly.
+    bool containsName(const char* name) const;
+
+    // ---- queries ----
+    const std::vector<FileListEntry>& getEntries() const { return entries; }
+    // The top-level items of the menu.
+    const std::vector<MenuItem>& getMenu() const { return menu; }
+    std::int32_t getCurrentId() const { return currentId; }
+    std::int32_t getLastId() const { return lastId; }
+    std::int32_t getFirstMenuId() const { return firstMenuId; }
+    bool isBusy() const { return busy; }
+    const FileName_GP& getRoot() const { return root; }
+    // Share of the root's sub-folders scanned so far, 0..1; any thread.
+    float getProgress() const { return progress.load(std::memory_order_relaxed); }
+    // The full path of the file the scan added last (empty before the
+    // first); a consistent copy, from any thread.
+    std::string getLastFoundName() const;
+
+    // The label of a folder: the last part of its directory text ("/a/Pads/"
+    // gives "Pads"); empty for an empty text.
+    static std::string folderLabel(const std::string& directory);
+
+private:
+    // Adds the files of the group's types in folder (and below it when
+    // recursive) to the entries and to menuItems.
+    void addFolderFiles(const FileTypeGroup_GP& group, const FileName_GP& folder, bool recursive,
+                        std::vector<MenuItem>& menuItems);
+    // The folders directly inside folder, links to folders left out.
+    static std::vector<FileName_GP> subFolders(const FileName_GP& folder);
+    // Whether a morph list keeps the file.
+    bool keepsFile(const FileName_GP& file) const;
+    void setLastFound(const FileName_GP& file);
+    // Shows the menu and answers the command chosen (0 for none). The
+    // window comes with the GUI's popup menus.
+    std::uint32_t trackMenu(const Point* at);
+
+    std::int32_t currentId = 0;
+    std::int32_t lastId = 0;
+    bool busy = false;
+    SibrantApp* app = nullptr;
+    std::int32_t firstMenuId = 0;
+    std::vector<MenuItem> menu;
+    std::vector<FileListEntry> entries;
+    FileTypeGroupHandle_GP typeGroup;
+    FileName_GP root;
+    bool checkMorphKind = false;
+    bool samplerMorphs = false;
+    std::atomic<float> progress{0.0f};
+    std::uint32_t counter = 1;
+
+    mutable std::mutex lastFoundLock; // guards lastFound
+    FileName_GP lastFound;
+};

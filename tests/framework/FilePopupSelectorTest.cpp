@@ -1,0 +1,287 @@
+// The content file lists: the scan of a folder tree into entries and menus,
+// the morph-kind sorting, the lookups and the stepping with wrap-around.
+#include "framework/FilePopupSelector.h"
+
+#include "Files/FileTypeGroupHandle_GP.h"
+#include "Files/FileTypeManager_GP.h"
+#include "Lumivant APP/SibrantApp.h"
+#include "Lumivant APP/SibrantAppFiles.h"
+#include "TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Item = FilePopupSelector::MenuItem;
+
+namespace {
+
+void touch(const std::string& path, const std::string& bytes = "")
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The head of a morph file as far as its kind: the tag, the program-data
+// header, the name (version 16) and the kind byte.
+std::string morphHead(const char* header, int kind, bool swappedTag = false)
+{
+    std::string bytes = swappedTag ? std::string("\x3A\x02\x02\x00\x00", 5) : std::string("\x3A\x01\x01\x00\x00", 5);
+    bytes += static_cast<char>(std::strlen(header));
+    bytes += header;
+    if (std::strcmp(header, "BWKR_PROGRAM_DATA-VER-16") == 0)
+        bytes += std::string("\x04Name", 5);
+    if (kind >= 0)
+        bytes += static_cast<char>(kind);
+    return bytes;
+}
+
+// The menu as text: "label#id" for files, "label{...}" for sub-menus.
+std::string describe(const std::vector<Item>& items)
+{
+    std::string text;
+    for (const Item& item : items) {
+        if (!text.empty())
+            text += ' ';
+        if (item.isSubMenu)
+            text += item.label + "{" + describe(item.items) + "}";
+        else
+            text += item.label + "#" + std::to_string(item.commandId);
+    }
+    return text;
+}
+
+std::vector<std::string> entryNames(const FilePopupSelector& list)
+{
+    std::vector<std::string> names;
+    for (const FileListEntry& e : list.getEntries())
+        names.push_back(e.file.getName() + e.file.getExtension() + "#" + std::to_string(e.id));
+    return names;
+}
+
+FileName_GP folderName(const std::string& path)
+{
+    FileName_GP name;
+    name.setFolder(path);
+    return name;
+}
+
+class FilePopupSelectorTest : public ::testing::Test
+{
+protected:
+    testsupport::TemporaryHome home;
+    SibrantApp app; // answers the morph-kind queries
+};
+
+TEST_F(FilePopupSelectorTest, ScanListsTwoLevelsOfSubMenusAndDeeperFilesFlatWithoutFollowingLinks)
+{
+    const std::string root = home.folder("presets");
+    for (const char* f : {"b.kra", "a.kra", "notes.txt", "Pads/p1.kra", "Pads/Deep/d.kra", "Pads/Deep/Deeper/x.kra",
+                          "Pads/Deep/Deeper/Deepest/y.kra", "Pads/Deep/skip.txt"})
+        touch(root + f);
+    fs::create_directories(root + "Empty");
+    // Links to folders, looping back up: never entered, never listed.
+    fs::create_directory_symlink(".", root + "Loop");
+    fs::create_directory_symlink("..", root + "Pads/Back");
+    fs::create_directory_symlink("../../..", root + "Pads/Deep/Deeper/Up");
+    // A link to a file is a file like any other.
+    fs::create_symlink("a.kra", root + "link.kra");
+
+    FilePopupSelector list(&app, 4000);
+    list.setSource(&presetFileGroup, folderName(root), false, false);
+    list.scan();
+
+    EXPECT_EQ(describe(list.getMenu()),
+              "a#1 b#2 link#3 Empty{} Pads{p1#4 Deep{d#5 y#6 x#7}}");
+    EXPECT_EQ(entryNames(list),
+              (std::vector<std::string>{"a.kra#1", "b.kra#2", "link.kra#3", "p1.kra#4", "d.kra#5", "y.kra#6",
+                                        "x.kra#7"}));
+    EXPECT_EQ(list.getEntries()[6].file.getFullPath(), root + "Pads/Deep/Deeper/x.kra");
+    EXPECT_EQ(list.getLastId(), 7);
+    EXPECT_EQ(list.getCurrentId(), 0);
+    EXPECT_EQ(list.getProgress(), 1.0f);
+    EXPECT_EQ(list.getLastFoundName(), root + "Pads/Deep/Deeper/x.kra");
+    EXPECT_FALSE(list.isBusy());
+    EXPECT_EQ(list.getFirstMenuId(), 4000);
+
+    // A rescan gives the same list again.
+    list.scan();
+    EXPECT_EQ(describe(list.getMenu()), "a#1 b#2 link#3 Empty{} Pads{p1#4 Deep{d#5 y#6 x#7}}");
+}
+
+TEST_F(FilePopupSelectorTest, NoFolderGivesTheFourEmptyListItems)
+{
+    const std::string root = home.folder("empty");
+    const FileName_GP roots[] = {FileName_GP(), folderName(home.file("missing")), folderName(root)};
+    for (const FileName_GP& r : roots) {
+        FilePopupSelector list(&app, 8000);
+        list.setSource(&presetFileGroup, r, false, false);
+        list.scan();
+        EXPECT_TRUE(list.getEntries().empty()) << r.getFullPath();
+        EXPECT_EQ(describe(list.getMenu()),
+                  "no files found#900 either press the 'dir' button#901 or the 'options' button#902 "
+                  "to set up your Ostrune paths#903")
+            << r.getFullPath();
+        FileName_GP file("/untouched");
+        EXPECT_FALSE(list.selectNext(&file));
+        EXPECT_FALSE(list.selectPrevious(&file));
+        EXPECT_FALSE(list.selectById(&file, 900));
+        EXPECT_FALSE(list.popup(&file, nullptr));
+        EXPECT_FALSE(list.findByName(FileName_GP("/x/a.kra"), &file));
+        EXPECT_EQ(file.getFullPath(), "/untouched");
+    }
+}
+
+TEST_F(FilePopupSelectorTest, AGroupWithoutTypesLeavesTheListAsItWas)
+{
+    const std::string root = home.folder("presets");
+    touch(root + "Pad.kra");
+    FilePopupSelector list(&app, 4000);
+    list.setSource(&presetFileGroup, folderName(root), false, false);
+    list.scan();
+    FileName_GP chosen;
+    ASSERT_TRUE(list.selectNext(&chosen));
+
+    FileTypeRegistration_GP registration;
+    FileTypeManager_GP::beginRegistration(&registration);
+    FileTypeGroupHandle_GP nothing;
+    FileTypeManager_GP::registerGroup(&nothing, "Nothing", "Nothings");
+    FileTypeManager_GP::endRegistration(registration);
+    list.setSource(&nothing, folderName(home.file("elsewhere")), false, false);
+    list.scan();
+    FileTypeManager_GP::unregister(registration);
+
+    EXPECT_EQ(entryNames(list), std::vector<std::string>{"Pad.kra#1"});
+    EXPECT_EQ(list.getCurrentId(), 1);
+    EXPECT_EQ(list.getLastId(), 1);
+}
+
+TEST_F(FilePopupSelectorTest, StepsWrapAroundBothWays)
+{
+    const std::string root = home.folder("morphs");
+    for (const char* f : {"1.kra", "2.kra", "3.kra"})
+        touch(root + f);
+    FilePopupSelector list(&app, 4000);
+    list.setSource(&presetFileGroup, folderName(root), false, false);
+    list.scan();
+
+    struct Step
+    {
+        bool next;
+        const char* expected;
+    };
+    // From no selection next gives the first, previous the last.
+    const Step steps[] = {{true, "1"}, {true, "2"}, {true, "3"}, {true, "1"}, {false, "3"}, {false, "2"},
+                          {false, "1"}, {false, "3"}};
+    for (const Step& s : steps) {
+        FileName_GP file;
+        ASSERT_TRUE(s.next ? list.selectNext(&file) : list.selectPrevious(&file)) << s.expected;
+        EXPECT_EQ(file.getName(), s.expected);
+        EXPECT_EQ(list.getCurrentId(), std::stoi(s.expected));
+    }
+    FilePopupSelector fresh(&app, 4000);
+    fresh.setSource(&presetFileGroup, folderName(root), false, false);
+    fresh.scan();
+    FileName_GP file;
+    ASSERT_TRUE(fresh.selectPrevious(&file));
+    EXPECT_EQ(file.getName(), "3");
+
+    // With one entry selected there is nowhere else to go.
+    const std::string single = home.folder("single");
+    touch(single + "only.kra");
+    FilePopupSelector one(&app, 4000);
+    one.setSource(&presetFileGroup, folderName(single), false, false);
+    one.scan();
+    ASSERT_TRUE(one.selectNext(&file));
+    EXPECT_FALSE(one.selectNext(&file));
+    EXPECT_FALSE(one.selectPrevious(&file));
+    EXPECT_EQ(one.getCurrentId(), 1);
+    // Ids that no entry has select nothing.
+    for (int id : {0, -1, 2, 900})
+        EXPECT_FALSE(one.selectById(&file, id)) << id;
+}
+
+TEST_F(FilePopupSelectorTest, LookupsCompareTheNameWithoutExtensionExactly)
+{
+    const std::string root = home.folder("samples");
+    for (const char* f : {"Pad.aif", "Pad.wav", "pad.wav", "Lead.aiff", "text.txt"})
+        touch(root + f);
+    FileTypeGroupHandle_GP audio;
+    FileTypeManager_GP::getBuiltInGroup(&audio, FileTypeManager_GP::kAudioGroup);
+    FilePopupSelector list(&app, 24000);
+    list.setSource(&audio, folderName(root), false, false);
+    list.scan();
+    // The group's order: the WAV files, then the AIFF files.
+    EXPECT_EQ(entryNames(list),
+              (std::vector<std::string>{"Pad.wav#1", "pad.wav#2", "Lead.aiff#3", "Pad.aif#4"}));
+
+    struct Lookup
+    {
+        const char* wanted;
+        const char* found; // null: not found
+    };
+    const Lookup lookups[] = {
+        {"/elsewhere/Pad.aif", "Pad.wav"}, // the extension is not compared; the first entry wins
+        {"/elsewhere/pad.aif", "pad.wav"},
+        {"/Lead.wav", "Lead.aiff"},
+        {"/elsewhere/PAD.wav", nullptr},   // letter case counts
+        {"/elsewhere/text.txt", nullptr},  // not an audio file
+        {"/elsewhere/Pa.wav", nullptr},
+    };
+    for (const Lookup& l : lookups) {
+        FileName_GP found("/kept");
+        EXPECT_EQ(list.findByName(FileName_GP(l.wanted), &found), l.found != nullptr) << l.wanted;
+        EXPECT_EQ(found.getFullPath(), l.found ? root + l.found : "/kept") << l.wanted;
+    }
+    EXPECT_EQ(list.getCurrentId(), 0) << "a lookup selects nothing";
+    EXPECT_TRUE(list.containsName("Pad"));
+    EXPECT_TRUE(list.containsName("pad"));
+    EXPECT_FALSE(list.containsName("Pad.wav"));
+    EXPECT_FALSE(list.containsName("PAD"));
+    EXPECT_FALSE(list.containsName(nullptr));
+}
+
+TEST_F(FilePopupSelectorTest, MorphListsKeepTheirKindAndTheOldestMorphsGoToTheSampler)
+{
+    const std::string root = home.folder("morphs");
+    touch(root + "osc.krm", morphHead("BWKR_PROGRAM_DATA-VER-16", 0));
+    touch(root + "wave.krm", morphHead("BWKR_PROGRAM_DATA-VER-16", 1));
+    touch(root + "wave15.krm", morphHead("BWKR_PROGRAM_DATA-VER-15", 1));
+    touch(root + "osc15big.krm", morphHead("BWKR_PROGRAM_DATA-VER-15", 0, true));
+    touch(root + "old.krm", morphHead("BWKR_PROGRAM_DATA-VER-12", -1));
+    touch(root + "Sub/deepwave.krm", morphHead("BWKR_PROGRAM_DATA-VER-16", 1));
+    // Unreadable ones are left out of both lists.
+    touch(root + "badtag.krm", "\x3A\x01\x02\x00\x00" + morphHead("BWKR_PROGRAM_DATA-VER-16", 0).substr(5));
+    touch(root + "snapshot.krm", std::string("\x3A\x01\x01\x00\x00\x18", 6) + "BWKR_SNAPSHOT_DATA-VER-3");
+    touch(root + "cut.krm", morphHead("BWKR_PROGRAM_DATA-VER-16", -1));
+    touch(root + "empty.krm");
+    touch(root + "kind7.krm", morphHead("BWKR_PROGRAM_DATA-VER-16", 7));
+
+    FilePopupSelector synthList(&app, 12000);
+    synthList.setSource(&morphFileGroup, folderName(root), true, false);
+    synthList.scan();
+    EXPECT_EQ(entryNames(synthList), (std::vector<std::string>{"osc.krm#1", "osc15big.krm#2"}));
+    EXPECT_EQ(describe(synthList.getMenu()), "osc#1 osc15big#2 Sub{}");
+
+    FilePopupSelector samplerList(&app, 16000);
+    samplerList.setSource(&morphFileGroup, folderName(root), true, true);
+    samplerList.scan();
+    EXPECT_EQ(entryNames(samplerList),
+              (std::vector<std::string>{"old.krm#1", "wave.krm#2", "wave15.krm#3", "deepwave.krm#4"}));
+}
+
+TEST(FilePopupSelectorLabels, TheLastPartOfTheDirectory)
+{
+    const std::pair<const char*, const char*> labels[] = {
+        {"/a/b/Pads/", "Pads"}, {"/Pads", "Pads"}, {"Pads/", "Pads"}, {"", ""}, {"/", ""}};
+    for (const auto& [directory, label] : labels)
+        EXPECT_EQ(FilePopupSelector::folderLabel(directory), label) << directory;
+}
+
+} // namespace

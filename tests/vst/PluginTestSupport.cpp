@@ -1,0 +1,42 @@
+#include "PluginTestSupport.h"
+
+#include "InstrumentState.h"
+#include "Kolm/KolmApp.h"
+#include "Lumivant APP/SibrantApp.h"
+#include "Synth/SibrantSynthesizer.h"
+#include "TestInstance.h"
+
+namespace e2e {
+
+Bytes chunkWithSynthOnB(int vocoderMode, bool hostSync)
+{
+    testsupport::TestInstance instance;
+    EXPECT_TRUE(instance.ok());
+    instance.app().setInputBSynth(true);
+    instance.app().setVocoderMode(vocoderMode);
+    instance.app().getEngine()->setHostSync(hostSync);
+    return instance.getChunk();
+}
+
+Bytes nonDefaultChunk()
+{
+    testsupport::TestInstance instance;
+    EXPECT_TRUE(instance.ok());
+    testsupport::setNonDefaultState(instance.app());
+    return instance.getChunk();
+}
+
+Bytes chunkWithLfoOnSynthVolume()
+{
+    testsupport::TestInstance instance;
+    EXPECT_TRUE(instance.ok());
+    SibrantApp& app = instance.app();
+    app.setInputBSynth(true);
+    app.setVocoderMode(0);
+    app.setParameterByIndex(103, 1.0f);
+    app.setParameterByIndex(105, 0.5f);
+    app.synth->setModulationAmount(10, 0.0f, app.sources[0]);
+    return instance.getChunk();
+}
+
+} // namespace e2e
