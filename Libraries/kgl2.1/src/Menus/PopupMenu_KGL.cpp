@@ -123,10 +123,19 @@ void PopupMenu_KGL::detachOwner()
     if (currentMenu == this)
         currentMenu = nullptr;
     opened = 0;
-    onOverlay = 0;
     thumbDragging = 0;
     if (hasCapture())
         releaseCapture();
+    // A menu of a form that shows on the overlay is owned by the overlay but
+    // held by its form too: taken out by that form, it leaves the overlay as
+    // well, so that the overlay keeps no menu its form is about to delete.
+    // (When the overlay itself takes it down, the overlay is asked again for
+    // what it is doing already; its removal survives that.)
+    if (onOverlay) {
+        onOverlay = 0;
+        if (ControlOwner_KGL* overlay = getOwner())
+            overlay->hideOverlay();
+    }
     releaseFont();
     Control_KGL::detachOwner();
 }

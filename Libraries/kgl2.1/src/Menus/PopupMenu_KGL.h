@@ -92,7 +92,7 @@ public:
     // Fetches the font and remembers the rect as the base rect.
     void attachOwner(ControlOwner_KGL* form) override;
     // Releases the font. A menu that is taken from its form while open is
-    // closed and stops being current (nothing is sent).
+    // closed, leaves the overlay and stops being current (nothing is sent).
     void detachOwner() override;
     void draw(Picture_UIA* picture) override;
     // A failed read keeps the rows.
