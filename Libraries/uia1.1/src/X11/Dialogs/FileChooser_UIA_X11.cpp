@@ -237,7 +237,9 @@ void FileChooser_UIA_X11::start()
     }
     if (folder.empty() && !enter(FolderListing_UIA::home(), false))
     {
-        folder = "/";
+        // Assigned as a character: g++ 12 warns falsely (-Wrestrict) about
+        // the copy of a one-character literal here.
+        folder.assign(1, '/');
         setStatus("This folder cannot be read.");
     }
     // The file proposed is selected when it is listed.
@@ -695,8 +697,10 @@ bool FileChooser_UIA_X11::onCharacter(std::uint8_t character)
         bytes.push_back(static_cast<char>(0xC0 | character >> 6));
         bytes.push_back(static_cast<char>(0x80 | (character & 0x3F)));
     }
-    name.insert(caret, bytes);
-    caret += bytes.size();
+    // Byte by byte: inserting the string makes g++ 12 warn falsely
+    // (-Wrestrict) about the copy.
+    for (const char byte : bytes)
+        name.insert(caret++, 1, byte);
     focus = Focus::name;
     changed();
     return true;
