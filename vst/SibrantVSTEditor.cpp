@@ -59,11 +59,11 @@ SibrantEditor* SibrantVSTEditor::getEditorObject() const
 
 bool SibrantVSTEditor::open(void* hostWindow)
 {
-    if (!Editor_VST::open(hostWindow))
-        return false;
+    // A window already open is closed first, also when no new one comes.
+    const bool opened = Editor_VST::open(hostWindow);
     if (app)
-        app->editorOpen.store(true);
-    return true;
+        app->editorOpen.store(opened);
+    return opened;
 }
 
 void SibrantVSTEditor::close()

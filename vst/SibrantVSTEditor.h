@@ -19,7 +19,7 @@ public:
     // The root forgets the editor object and its window.
     ~SibrantVSTEditor() override;
 
-    // The root's editor-open flag is set only when a window was opened.
+    // The root's editor-open flag tells whether a window was opened.
     bool open(void* hostWindow) override;
     void close() override;
     // The views of the editor's flags, stacked.

@@ -291,6 +291,13 @@ TEST_F(PluginEditor, AHostOpeningTwiceOrDestroyingItsWindowFirstIsSurvived)
     again.idle();
     EXPECT_TRUE(showsThePicture(again, *host));
     EXPECT_TRUE(repaintsOnTheNextTicks(again, *host));
+
+    // An open into a window that does not exist closes the one that was
+    // open and leaves none.
+    EXPECT_EQ(host->dispatch(effOpcode::editOpen, 0, 0, reinterpret_cast<void*>(std::uintptr_t(0x7FFFFFF0))), 0);
+    EXPECT_FALSE(rootOf(*host).editorOpen.load());
+    EXPECT_TRUE(childrenOf(again).empty());
+    again.idle();
 }
 
 TEST_F(PluginEditor, OpenAndCloseTwentyTimes)
