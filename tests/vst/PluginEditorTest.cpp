@@ -418,7 +418,7 @@ TEST(PluginEditorWithoutDisplay, TheEditorDoesNotOpenAndTheHostLives)
     ASSERT_TRUE(host);
     const ERect r = sizeOf(*host);
     EXPECT_EQ(r.right, kWidth) << "the size is known without a display";
-    EXPECT_EQ(host->dispatch(effOpcode::editOpen, 0, 0, reinterpret_cast<void*>(std::uintptr_t(0x400001))), 0);
+    EXPECT_EQ(host->dispatch(effOpcode::editOpen, 0, 0, reinterpret_cast<void*>(std::uintptr_t(0x7FFFFFF0))), 0);
     EXPECT_FALSE(rootOf(*host).editorOpen.load());
     host->dispatch(effOpcode::editIdle);
     host->dispatch(effOpcode::editClose);

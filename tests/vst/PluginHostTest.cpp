@@ -31,8 +31,9 @@ TEST(PluginHost, EditorSizeBeforeOpeningAndAnOpenThatAnswersNothing)
         EXPECT_EQ(rect->bottom, 7);
         EXPECT_EQ(host->dispatch(effOpcode::editGetRect, 0, 0, nullptr), 0);
         // No such window (or no display): the host is told so and nothing
-        // breaks.
-        EXPECT_EQ(host->dispatch(effOpcode::editOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(0x400001))), 0);
+        // breaks. The id lies beyond every client's range of the server, so
+        // no window of a test beside this one can have it.
+        EXPECT_EQ(host->dispatch(effOpcode::editOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(0x7FFFFFF0))), 0);
         for (int i = 0; i < 5; ++i)
             host->dispatch(effOpcode::editIdle);
         EXPECT_EQ(host->dispatch(effOpcode::editKeyDown, 'a', 0, nullptr, 0.0f), 0);
