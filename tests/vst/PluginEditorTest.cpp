@@ -95,6 +95,17 @@ std::vector<std::uint32_t> pictureOf(VstHost& host, int* width, int* height)
     return ::testing::AssertionSuccess();
 }
 
+// Opens the editor in the host's window and, after one idle, the window
+// shows the editor's picture.
+::testing::AssertionResult opensShowingThePicture(EditorHost& editor, VstHost& host)
+{
+    std::string error;
+    if (!editor.open(error))
+        return ::testing::AssertionFailure() << error;
+    editor.idle();
+    return showsThePicture(editor, host);
+}
+
 // The library's windows inside the host's window.
 std::vector<Window> childrenOf(EditorHost& editor)
 {
@@ -215,10 +226,7 @@ TEST_F(PluginEditor, OpensInsideTheHostsWindowAndShowsTheEditorsPicture)
 TEST_F(PluginEditor, TheHostsIdleCallsDriveTheTicksThatRepaint)
 {
     EditorHost editor(*host);
-    std::string error;
-    ASSERT_TRUE(editor.open(error)) << error;
-    editor.idle();
-    ASSERT_TRUE(showsThePicture(editor, *host));
+    ASSERT_TRUE(opensShowingThePicture(editor, *host));
     EXPECT_TRUE(repaintsOnTheNextTicks(editor, *host));
 }
 
@@ -287,9 +295,7 @@ TEST_F(PluginEditor, AHostOpeningTwiceOrDestroyingItsWindowFirstIsSurvived)
 
     // And opens it again in a new window.
     EditorHost again(*host);
-    ASSERT_TRUE(again.open(error)) << error;
-    again.idle();
-    EXPECT_TRUE(showsThePicture(again, *host));
+    ASSERT_TRUE(opensShowingThePicture(again, *host));
     EXPECT_TRUE(repaintsOnTheNextTicks(again, *host));
 
     // An open into a window that does not exist closes the one that was
@@ -305,11 +311,8 @@ TEST_F(PluginEditor, OpenAndCloseTwentyTimes)
     for (int i = 0; i < 20; ++i) {
         SCOPED_TRACE(i);
         EditorHost editor(*host);
-        std::string error;
-        ASSERT_TRUE(editor.open(error)) << error;
+        ASSERT_TRUE(opensShowingThePicture(editor, *host));
         ASSERT_TRUE(rootOf(*host).editorOpen.load());
-        editor.idle();
-        ASSERT_TRUE(showsThePicture(editor, *host));
         editor.close();
         ASSERT_FALSE(rootOf(*host).editorOpen.load());
         ASSERT_EQ(glueOf(*host).getTimerSubscription(), nullptr);
@@ -358,10 +361,7 @@ TEST_F(PluginEditor, AnInstanceClosedWithItsEditorOpenLeavesNothingBehind)
     XCloseDisplay(d);
 
     EditorHost editor(*other);
-    std::string error;
-    ASSERT_TRUE(editor.open(error)) << error;
-    editor.idle();
-    EXPECT_TRUE(showsThePicture(editor, *other));
+    ASSERT_TRUE(opensShowingThePicture(editor, *other));
     EXPECT_TRUE(repaintsOnTheNextTicks(editor, *other));
 }
 
