@@ -27,8 +27,10 @@ class EventTimerSubscription_UIA;
 class Editor_VST : public AEffGUIEditor, public ManagerContainer_KGL, public VSTWindow_UIA
 {
 public:
-    // Installs itself as the effect's editor (the has-editor flag is set),
-    // owns manager, links it to itself and keeps resources for its forms.
+    // Owns manager, links it to itself and keeps resources for its forms.
+    // The plug-in installs the editor once it is made whole (which sets the
+    // effect's has-editor flag), so that a failed construction leaves the
+    // effect no editor to reach.
     Editor_VST(AudioEffect* effect, ResourceManager_KGL* resources, FormManager_KGL* manager);
     // The window goes first (while this object can still hear of it), then
     // the manager's forms, then the manager with the holder part.
