@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Events/EventTarget_UIA.h"
+#include "Menus/HMenuBar_UIA.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -65,6 +66,9 @@ public:
     // True once a quit was accepted.
     bool hasQuit() const { return quit != 0; }
 
+    // The application's menu bar (no window of this system shows one).
+    HMenuBar_UIA& getMenuBar() { return menuBar; }
+
     // Keyboard shortcuts: key code -> command number, looked up by the window
     // procedure.
     std::map<std::uint32_t, std::int32_t>& getShortcuts() { return shortcuts; }
@@ -111,6 +115,7 @@ private:
     std::uint32_t tickMs = defaultTickMs;
     WindowBase_UIA* mainWindow = nullptr;
     std::uint8_t quit = 0;
+    HMenuBar_UIA menuBar;
     std::map<std::uint32_t, std::int32_t> shortcuts;
     EventTimerSubscription_UIA* firstTimer = nullptr;
     EventTimerSubscription_UIA* lastTimer = nullptr;

@@ -2,12 +2,14 @@
 
 #include "App/Application_UIA.h"
 #include "X11/App/ErrorTrap_UIA_X11.h"
+#include "X11/App/ModalScope_UIA_X11.h"
 #include "X11/Windows/WindowImplBaseX11_UIA.h"
 
 #include <X11/XKBlib.h>
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace {
@@ -50,6 +52,24 @@ Time timeOf(const XEvent& event)
         return event.xcrossing.time;
     default:
         return CurrentTime;
+    }
+}
+
+// What a modal loop keeps away from the windows outside it.
+bool isInput(int type)
+{
+    switch (type)
+    {
+    case KeyPress:
+    case KeyRelease:
+    case ButtonPress:
+    case ButtonRelease:
+    case MotionNotify:
+    case EnterNotify:
+    case LeaveNotify:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -131,6 +151,19 @@ void Display_UIA_X11::registerWindow(Window window, WindowImplBaseX11_UIA* impl)
 {
     if (window != None && impl)
         windows[window] = impl;
+}
+
+void Display_UIA_X11::pushModal(ModalScope_UIA_X11* scope)
+{
+    if (scope)
+        modalScopes.push_back(scope);
+}
+
+void Display_UIA_X11::popModal(ModalScope_UIA_X11* scope)
+{
+    const auto it = std::find(modalScopes.begin(), modalScopes.end(), scope);
+    if (it != modalScopes.end())
+        modalScopes.erase(it);
 }
 
 void Display_UIA_X11::unregisterWindow(Window window)
@@ -263,7 +296,15 @@ void Display_UIA_X11::route(XEvent& event)
         target = event.xunmap.window;
     else if (event.type == ReparentNotify)
         target = event.xreparent.window;
-    if (WindowImplBaseX11_UIA* impl = findWindow(target))
+    WindowImplBaseX11_UIA* impl = findWindow(target);
+    if (!modalScopes.empty())
+    {
+        for (ModalScope_UIA_X11* scope : modalScopes)
+            scope->observe(event);
+        if (impl && isInput(event.type) && !modalScopes.back()->acceptsInput(impl))
+            return;
+    }
+    if (impl)
         impl->handleXEvent(event);
 }
 

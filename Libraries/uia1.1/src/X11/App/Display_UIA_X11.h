@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+class ModalScope_UIA_X11;
 class WindowImplBaseX11_UIA;
 
 // The process's one connection to the X server, shared by every window of
@@ -77,6 +78,13 @@ public:
     // Rounds in progress (nested from modal loops).
     int getPumpDepth() const { return pumpDepth; }
 
+    // Modal loops (pop-up menus, modal dialogs) in progress, innermost last.
+    // Each sees every event before it is routed; input for a window of ours
+    // that the innermost one does not accept is dropped.
+    void pushModal(ModalScope_UIA_X11* scope);
+    void popModal(ModalScope_UIA_X11* scope);
+    const std::vector<ModalScope_UIA_X11*>& getModalScopes() const { return modalScopes; }
+
 private:
     explicit Display_UIA_X11(Display* display);
     void readKeyboardMapping();
@@ -94,5 +102,6 @@ private:
     Time lastEventTime = CurrentTime;
     int pumpDepth = 0;
     std::unordered_map<Window, WindowImplBaseX11_UIA*> windows;
+    std::vector<ModalScope_UIA_X11*> modalScopes;
     std::vector<XEvent> batch; // reused between rounds
 };

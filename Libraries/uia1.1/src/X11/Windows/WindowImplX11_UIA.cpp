@@ -10,8 +10,10 @@
 #include "Windows/WindowParams.h"
 #include "X11/App/Display_UIA_X11.h"
 #include "X11/App/ErrorTrap_UIA_X11.h"
+#include "X11/Events/KeyEvent_UIA_X11.h"
 #include "X11/Events/Keys_UIA_X11.h"
 #include "X11/GDI/DrawingTarget_UIA_X11.h"
+#include "X11/GDI/TrueColourVisual_UIA_X11.h"
 
 #include <X11/Xutil.h>
 
@@ -64,20 +66,6 @@ std::uint32_t libraryButton(unsigned int button)
     default:
         return 0;
     }
-}
-
-// A visual of the screen that pictures can be shown with: TrueColor of the
-// default depth, else 24 bits.
-bool findTrueColour(Display* display, int screen, XVisualInfo* out)
-{
-    Visual* v = DefaultVisual(display, screen);
-    if (v->c_class == TrueColor)
-    {
-        out->visual = v;
-        out->depth = DefaultDepth(display, screen);
-        return true;
-    }
-    return XMatchVisualInfo(display, screen, 24, TrueColor, out) != 0;
 }
 
 } // namespace
@@ -171,7 +159,7 @@ bool WindowImplX11_UIA::create(const WindowParams& p, std::uint32_t kind, std::u
         else
         {
             XVisualInfo info{};
-            if (findTrueColour(d, display->getScreen(), &info))
+            if (findTrueColourVisual(d, display->getScreen(), &info))
             {
                 visual = info.visual;
                 depth = info.depth;
@@ -354,7 +342,13 @@ bool WindowImplX11_UIA::releaseFocus()
 void WindowImplX11_UIA::selectInput()
 {
     if (window != None && connection)
-        XSelectInput(getXDisplay(), window, baseEventMask | (focusHeld ? keyEventMask : 0));
+        XSelectInput(getXDisplay(), window, baseEventMask | ((focusHeld || keysAlways) ? keyEventMask : 0));
+}
+
+void WindowImplX11_UIA::setKeysAlways(bool on)
+{
+    keysAlways = on;
+    selectInput();
 }
 
 bool WindowImplX11_UIA::takeKeyboardFocus()
@@ -364,7 +358,11 @@ bool WindowImplX11_UIA::takeKeyboardFocus()
     Display* d = getXDisplay();
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(d, window, &attributes) || attributes.map_state != IsViewable)
+    {
+        focusPending = true;
         return false;
+    }
+    focusPending = false;
     Window current = None;
     int revert = 0;
     XGetInputFocus(d, &current, &revert);
@@ -379,6 +377,7 @@ bool WindowImplX11_UIA::takeKeyboardFocus()
 
 void WindowImplX11_UIA::giveBackKeyboardFocus()
 {
+    focusPending = false;
     if (!focusHeld)
         return;
     focusHeld = false;
@@ -475,6 +474,8 @@ void WindowImplX11_UIA::handleXEvent(XEvent& event)
         case Expose:
             addPending(Rect{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
                             event.xexpose.y + event.xexpose.height});
+            if (focusPending)
+                takeKeyboardFocus();
             break;
         case ConfigureNotify:
             onConfigure(event.xconfigure);
@@ -622,15 +623,8 @@ void WindowImplX11_UIA::onClientMessage(const XClientMessageEvent& event)
 
 std::uint32_t WindowImplX11_UIA::translateKey(XKeyEvent& event, std::int32_t* scanKey, char* text, int* length)
 {
-    // The key symbol the event means: the first of the key, except on the
-    // keypad, where Num Lock (and Shift) choose between digits and
-    // navigation; the character as Latin-1.
-    const KeySym first = XLookupKeysym(&event, 0);
-    KeySym lookedUp = NoSymbol;
-    *length = XLookupString(&event, text, 8, &lookedUp, nullptr);
-    const std::uint32_t keySym = Keys_UIA_X11::chooseKeySym(static_cast<std::uint32_t>(first),
-                                                           static_cast<std::uint32_t>(lookedUp));
-    return Keys_UIA_X11::translateKeyEvent(keySym, event.keycode, event.state, scanKey);
+    // One translation for every key event of our connection.
+    return translateXKeyEvent(event, scanKey, text, 8, length);
 }
 
 void WindowImplX11_UIA::onKeyPress(XKeyEvent& event)

@@ -73,7 +73,9 @@ public:
 
     // Takes the keyboard focus, only when the window is viewable, with the
     // time of the latest input event; the window that had it is noted to
-    // get it back. True when the focus is ours.
+    // get it back. True when the focus is ours. Asked while the window is not
+    // viewable yet (the content of a dialog about to be shown), the focus is
+    // taken when the window is first exposed, unless released before.
     bool takeKeyboardFocus();
     // Gives it back to the window that had it, if it is still ours.
     void giveBackKeyboardFocus();
@@ -93,6 +95,11 @@ protected:
 
     virtual void onKeyPress(XKeyEvent& event);
     virtual void onKeyRelease(XKeyEvent& event);
+
+    // Key events are asked for always, not only while the window holds the
+    // focus: a top-level window of our own (a dialog) gets keys exactly when
+    // the window manager gives it the focus.
+    void setKeysAlways(bool on);
 
 private:
     // The library key of a key event (noKey for none), its scan key, and its
@@ -126,6 +133,8 @@ private:
     // Keys held down (by hardware key code), to tell repeats from first presses.
     std::bitset<256> keysDown;
     bool focusHeld = false;
+    bool focusPending = false; // asked for before the window could take it
+    bool keysAlways = false;
     Window previousFocus = None;
     int ownFocusOuts = 0; // focus changes of our own giving back, not yet seen
     WindowBase_UIA* ownerToDelete = nullptr; // deleteOwner: ended with the window
