@@ -25,7 +25,7 @@
 #include "GDI/Picture_UIA.h"
 #include "Lumivant APP/SibrantApp.h"
 #include "PictureManager_KGL.h"
-#include "PluginTestSupport.h"
+#include "../PluginTestSupport.h"
 #include "PngFile.h"
 #include "ResourceManager_KGL.h"
 #include "ScopedEnv.h"
