@@ -33,7 +33,23 @@ std::mutex& stateMutex()
 }
 
 char title[Message_GP::maxTitleLength + 1] = "";
-std::shared_ptr<const Message_GP::Handler> handler; // null: the default handler
+std::shared_ptr<const Message_GP::Handler> handler;         // null: the platform handler
+std::shared_ptr<const Message_GP::Handler> platformHandler; // null: the default handler
+
+// Puts `replacement` into `slot` under the lock; answers what was there.
+Message_GP::Handler swapHandler(std::shared_ptr<const Message_GP::Handler>& slot, Message_GP::Handler replacement)
+{
+    std::shared_ptr<const Message_GP::Handler> made;
+    if (replacement)
+        made = std::make_shared<const Message_GP::Handler>(std::move(replacement));
+    std::shared_ptr<const Message_GP::Handler> old;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex());
+        old = std::move(slot);
+        slot = std::move(made);
+    }
+    return old ? *old : Message_GP::Handler();
+}
 
 } // namespace
 
@@ -87,7 +103,7 @@ int Message_GP::show(const char* text, int buttons, int defaultAnswer)
     std::shared_ptr<const Handler> current;
     {
         std::lock_guard<std::mutex> lock(stateMutex());
-        current = handler;
+        current = handler ? handler : platformHandler;
     }
     const int answer = current ? (*current)(box) : defaultHandler(box);
     return box.hasAnswer(answer) ? answer : answerOk;
@@ -95,16 +111,12 @@ int Message_GP::show(const char* text, int buttons, int defaultAnswer)
 
 Message_GP::Handler Message_GP::setHandler(Handler newHandler)
 {
-    std::shared_ptr<const Handler> replacement;
-    if (newHandler)
-        replacement = std::make_shared<const Handler>(std::move(newHandler));
-    std::shared_ptr<const Handler> old;
-    {
-        std::lock_guard<std::mutex> lock(stateMutex());
-        old = std::move(handler);
-        handler = std::move(replacement);
-    }
-    return old ? *old : Handler();
+    return swapHandler(handler, std::move(newHandler));
+}
+
+Message_GP::Handler Message_GP::setPlatformHandler(Handler newHandler)
+{
+    return swapHandler(platformHandler, std::move(newHandler));
 }
 
 int Message_GP::defaultHandler(const Box& box)
