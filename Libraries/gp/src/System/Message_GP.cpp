@@ -25,16 +25,27 @@ constexpr ButtonSetEntry buttonSets[] = {
 };
 constexpr int buttonSetCount = static_cast<int>(sizeof(buttonSets) / sizeof(buttonSets[0]));
 
-// Title and handler are shared by every thread that shows a box.
-std::mutex& stateMutex()
+// Title and handlers, shared by every thread that shows a box. Made on
+// first use and never destroyed: libraries set and put back their handlers
+// from static destructors at unload, in whatever order those run.
+struct State
 {
-    static std::mutex m;
-    return m;
+    std::mutex mutex;
+    char title[Message_GP::maxTitleLength + 1] = "";
+    std::shared_ptr<const Message_GP::Handler> handler;         // null: the platform handler
+    std::shared_ptr<const Message_GP::Handler> platformHandler; // null: the default handler
+};
+
+State& state()
+{
+    static State* const shared = new State;
+    return *shared;
 }
 
-char title[Message_GP::maxTitleLength + 1] = "";
-std::shared_ptr<const Message_GP::Handler> handler;         // null: the platform handler
-std::shared_ptr<const Message_GP::Handler> platformHandler; // null: the default handler
+std::mutex& stateMutex()
+{
+    return state().mutex;
+}
 
 // Puts `replacement` into `slot` under the lock; answers what was there.
 Message_GP::Handler swapHandler(std::shared_ptr<const Message_GP::Handler>& slot, Message_GP::Handler replacement)
@@ -66,15 +77,15 @@ bool Message_GP::setTitle(const char* newTitle)
     if (!newTitle)
         newTitle = "Brimwell";
     std::lock_guard<std::mutex> lock(stateMutex());
-    std::strncpy(title, newTitle, maxTitleLength);
-    title[maxTitleLength] = '\0';
+    std::strncpy(state().title, newTitle, maxTitleLength);
+    state().title[maxTitleLength] = '\0';
     return true;
 }
 
 std::string Message_GP::getTitle()
 {
     std::lock_guard<std::mutex> lock(stateMutex());
-    return title;
+    return state().title;
 }
 
 Message_GP::Box Message_GP::makeBox(const char* text, int buttons, int defaultAnswer)
@@ -103,7 +114,7 @@ int Message_GP::show(const char* text, int buttons, int defaultAnswer)
     std::shared_ptr<const Handler> current;
     {
         std::lock_guard<std::mutex> lock(stateMutex());
-        current = handler ? handler : platformHandler;
+        current = state().handler ? state().handler : state().platformHandler;
     }
     const int answer = current ? (*current)(box) : defaultHandler(box);
     return box.hasAnswer(answer) ? answer : answerOk;
@@ -111,12 +122,12 @@ int Message_GP::show(const char* text, int buttons, int defaultAnswer)
 
 Message_GP::Handler Message_GP::setHandler(Handler newHandler)
 {
-    return swapHandler(handler, std::move(newHandler));
+    return swapHandler(state().handler, std::move(newHandler));
 }
 
 Message_GP::Handler Message_GP::setPlatformHandler(Handler newHandler)
 {
-    return swapHandler(platformHandler, std::move(newHandler));
+    return swapHandler(state().platformHandler, std::move(newHandler));
 }
 
 int Message_GP::defaultHandler(const Box& box)

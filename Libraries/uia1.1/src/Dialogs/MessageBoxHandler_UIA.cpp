@@ -6,8 +6,15 @@
 namespace {
 
 // Set and cleared by the library's start-up and shutdown, on one thread.
+// The shutdown may run from a static destructor at unload: the handler kept
+// is never destroyed, so it is there whenever that runs.
 bool installed = false;
-Message_GP::Handler previous;
+
+Message_GP::Handler& previous()
+{
+    static Message_GP::Handler* const kept = new Message_GP::Handler;
+    return *kept;
+}
 
 // The display held for one box.
 class DisplayHold
@@ -34,7 +41,7 @@ bool MessageBoxHandler_UIA::install()
 {
     if (!installed)
     {
-        previous = Message_GP::setPlatformHandler(&MessageBoxHandler_UIA::answer);
+        previous() = Message_GP::setPlatformHandler(&MessageBoxHandler_UIA::answer);
         installed = true;
     }
     return true;
@@ -44,8 +51,8 @@ void MessageBoxHandler_UIA::uninstall()
 {
     if (!installed)
         return;
-    Message_GP::setPlatformHandler(std::move(previous));
-    previous = Message_GP::Handler();
+    Message_GP::setPlatformHandler(std::move(previous()));
+    previous() = Message_GP::Handler();
     installed = false;
 }
 
