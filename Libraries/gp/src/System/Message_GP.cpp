@@ -26,8 +26,9 @@ constexpr ButtonSetEntry buttonSets[] = {
 constexpr int buttonSetCount = static_cast<int>(sizeof(buttonSets) / sizeof(buttonSets[0]));
 
 // Title and handlers, shared by every thread that shows a box. Made on
-// first use and never destroyed: libraries set and put back their handlers
-// from static destructors at unload, in whatever order those run.
+// first use, so that it outlives every static object whose construction
+// used it: a library that installs its handler while it starts (from a
+// static constructor) can put the one before back from its destructor.
 struct State
 {
     std::mutex mutex;
@@ -38,8 +39,8 @@ struct State
 
 State& state()
 {
-    static State* const shared = new State;
-    return *shared;
+    static State shared;
+    return shared;
 }
 
 std::mutex& stateMutex()

@@ -7,13 +7,13 @@ namespace {
 
 // Set and cleared by the library's start-up and shutdown, on one thread.
 // The shutdown may run from a static destructor at unload: the handler kept
-// is never destroyed, so it is there whenever that runs.
+// is made on first use, by the start-up, and so outlives that destructor.
 bool installed = false;
 
 Message_GP::Handler& previous()
 {
-    static Message_GP::Handler* const kept = new Message_GP::Handler;
-    return *kept;
+    static Message_GP::Handler kept;
+    return kept;
 }
 
 // The display held for one box.
