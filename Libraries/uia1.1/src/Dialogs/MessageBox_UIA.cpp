@@ -34,33 +34,6 @@ constexpr std::uint32_t focusColour = 0xFF3465A4;
 
 const char* const ellipsis = "...";
 
-bool isContinuation(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// The byte after the character that starts at `at` (a byte that is no valid
-// UTF-8 counts as a character of its own).
-std::size_t nextBoundary(std::string_view text, std::size_t at)
-{
-    if (at >= text.size())
-        return text.size();
-    std::size_t i = at + 1;
-    for (int on = 0; on < 3 && i < text.size() && isContinuation(text[i]); ++on)
-        ++i;
-    return i;
-}
-
-std::size_t previousBoundary(const std::string& text, std::size_t at)
-{
-    if (at == 0)
-        return 0;
-    std::size_t i = at - 1;
-    for (int back = 0; back < 3 && i > 0 && isContinuation(text[i]); ++back)
-        --i;
-    return i;
-}
-
 // The text's paragraphs: its lines, with carriage returns dropped, tabs
 // as spaces, and no empty lines at the end.
 std::vector<std::string> paragraphsOf(const std::string& text)
@@ -172,7 +145,7 @@ void MessageBox_UIA::layOut(const Rect& workArea)
         lines.resize(maxLines);
         std::string& last = lines.back();
         while (!last.empty() && glyphs.measure(last + ellipsis) > wrapWidth)
-            last.erase(previousBoundary(last, last.size()));
+            last.erase(GlyphSet_UIA::previousCharacter(last, last.size()));
         last += ellipsis;
     }
 
@@ -198,7 +171,7 @@ void MessageBox_UIA::wrap(const std::string& paragraph, std::int32_t width, std:
         // character past the width, however long the paragraph).
         std::size_t fit = 0;
         bool whole = false;
-        for (std::size_t next = nextBoundary(rest, 0);; next = nextBoundary(rest, next))
+        for (std::size_t next = GlyphSet_UIA::nextCharacter(rest, 0);; next = GlyphSet_UIA::nextCharacter(rest, next))
         {
             if (glyphs.measure(rest.substr(0, next)) > width)
                 break;
@@ -215,7 +188,7 @@ void MessageBox_UIA::wrap(const std::string& paragraph, std::int32_t width, std:
             return;
         }
         if (fit == 0)
-            fit = nextBoundary(rest, 0); // at least one character a line
+            fit = GlyphSet_UIA::nextCharacter(rest, 0); // at least one character a line
         // Broken at the last space inside it; a word longer than a line is
         // broken where the line is full.
         const std::size_t space = rest.rfind(' ', fit);

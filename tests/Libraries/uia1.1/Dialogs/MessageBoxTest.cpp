@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "../support/SixWideGlyphs.h"
+
 #include "Dialogs/MessageBoxHandler_UIA.h"
 #include "Dialogs/MessageBox_UIA.h"
 #include "GDI/GlyphSet_UIA.h"
@@ -12,24 +14,11 @@
 
 namespace {
 
-// A font whose every character is 6 pixels wide and 13 high, so that the
-// layout can be worked out by hand.
-GlyphSet_UIA fixedGlyphs()
-{
-    GlyphSet_UIA glyphs;
-    glyphs.setMetrics(10, 3);
-    for (int code = 0x20; code <= 0xFF; ++code)
-    {
-        GlyphSet_UIA::Glyph g;
-        g.advance = 6;
-        glyphs.setGlyph(static_cast<std::uint8_t>(code), g);
-    }
-    return glyphs;
-}
+using uiatest::sixWide;
 
 std::vector<std::string> linesOf(const std::string& text, const Rect& work = Rect{})
 {
-    const GlyphSet_UIA glyphs = fixedGlyphs();
+    const GlyphSet_UIA glyphs = sixWide();
     MessageBox_UIA box(Message_GP::makeBox(text.c_str(), Message_GP::buttonsOk, Message_GP::answerNone), glyphs,
                        work);
     return box.getLines();
@@ -69,7 +58,7 @@ TEST(MessageBox, ATextTallerThanTheScreenEndsInAnEllipsisAndTheBoxFits)
     for (int i = 0; i < 200; ++i)
         text += "line " + std::to_string(i) + "\n";
     const Rect work{0, 0, 640, 480};
-    const GlyphSet_UIA glyphs = fixedGlyphs();
+    const GlyphSet_UIA glyphs = sixWide();
     MessageBox_UIA box(Message_GP::makeBox(text.c_str(), Message_GP::buttonsYesNo, Message_GP::answerNo), glyphs,
                        work);
     const std::vector<std::string>& lines = box.getLines();
@@ -108,7 +97,7 @@ TEST(MessageBox, ButtonsFollowTheirSetAndCancellingFollowsTheRule)
         {Message_GP::buttonsRetryCancel, {"Retry", "Cancel"}, Message_GP::answerCancel},
         {Message_GP::buttonsAbortRetryIgnore, {"Abort", "Retry", "Ignore"}, Message_GP::answerAbort},
     };
-    const GlyphSet_UIA glyphs = fixedGlyphs();
+    const GlyphSet_UIA glyphs = sixWide();
     for (const Case& c : cases)
     {
         const Message_GP::Box made = Message_GP::makeBox("x", c.buttons, Message_GP::answerNone);
