@@ -2,6 +2,7 @@
 
 #include "Dialogs/MessageBoxPlatform_UIA.h"
 #include "Dialogs/MessageBox_UIA.h"
+#include "GDI/GlyphSet_UIA.h"
 
 namespace {
 
@@ -70,7 +71,9 @@ int MessageBoxHandler_UIA::answer(const Message_GP::Box& box)
     try
     {
         DisplayHold display;
-        if (display.held)
+        // A server without a usable font could only show a box nobody can
+        // read.
+        if (display.held && !getMessageBoxGlyphs().isEmpty())
         {
             MessageBox_UIA dialog(box, getMessageBoxGlyphs(), getMessageBoxWorkArea());
             if (dialog.show(findMessageBoxOwner()))

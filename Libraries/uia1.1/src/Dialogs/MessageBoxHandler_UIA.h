@@ -8,12 +8,13 @@
 //
 // A box becomes a modal dialog (MessageBox_UIA) only where that is safe: on
 // the thread that runs the GUI (the one that pumps the display from the
-// editor's idle), while a display is open or can be opened, and no pop-up
-// menu holds the pointer and the keyboard. From any other thread (the
-// host's audio thread, a worker, a host call on another thread), before any
-// GUI was shown, and without a display, the box goes to standard error and
-// answers its default button, as Message_GP's default handler does: no call
-// is made to the window system then, and nothing blocks.
+// editor's idle), while a display is open or can be opened, its server has
+// a font to write with, and no pop-up menu holds the pointer and the
+// keyboard. Otherwise (another thread: the host's audio thread, a worker, a
+// host call on another thread; no GUI shown yet; no display) the box goes to
+// standard error and answers its default button, as Message_GP's default
+// handler does; off the GUI thread no call is made to the window system, and
+// nothing blocks.
 class MessageBoxHandler_UIA
 {
 public:

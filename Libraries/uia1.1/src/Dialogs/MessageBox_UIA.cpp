@@ -53,6 +53,16 @@ std::vector<std::string> paragraphsOf(const std::string& text)
     return out;
 }
 
+std::int32_t lineHeightOf(const GlyphSet_UIA& glyphs)
+{
+    return glyphs.getHeight() + linePadding;
+}
+
+std::int32_t buttonHeightOf(const GlyphSet_UIA& glyphs)
+{
+    return std::max(glyphs.getHeight() + 12, 24);
+}
+
 bool contains(const Rect& r, std::int32_t x, std::int32_t y)
 {
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
@@ -119,8 +129,8 @@ const char* MessageBox_UIA::labelOf(int answer)
 
 void MessageBox_UIA::layOut(const Rect& workArea)
 {
-    const std::int32_t lineHeight = glyphs.getHeight() + linePadding;
-    const std::int32_t buttonHeight = std::max(glyphs.getHeight() + 12, 24);
+    const std::int32_t lineHeight = lineHeightOf(glyphs);
+    const std::int32_t buttonHeight = buttonHeightOf(glyphs);
     std::int32_t wrapWidth = maxTextWidth;
     std::size_t maxLines = 1000;
     if (!workArea.isEmpty())
@@ -215,7 +225,7 @@ Rect MessageBox_UIA::getLineRect(std::size_t line) const
 {
     if (line >= lines.size())
         return Rect{};
-    const std::int32_t top = margin + static_cast<std::int32_t>(line) * (glyphs.getHeight() + linePadding);
+    const std::int32_t top = margin + static_cast<std::int32_t>(line) * lineHeightOf(glyphs);
     return Rect{margin, top, margin + glyphs.measure(lines[line]), top + glyphs.getHeight()};
 }
 
@@ -223,7 +233,7 @@ Rect MessageBox_UIA::getButtonRect(int button) const
 {
     if (button < 0 || button >= box.buttonCount)
         return Rect{};
-    const std::int32_t buttonHeight = std::max(glyphs.getHeight() + 12, 24);
+    const std::int32_t buttonHeight = buttonHeightOf(glyphs);
     const std::int32_t total = box.buttonCount * buttonWidth + (box.buttonCount - 1) * buttonGap;
     const std::int32_t left = (size.width - total) / 2 + button * (buttonWidth + buttonGap);
     const std::int32_t top = size.height - bottomMargin - buttonHeight;
