@@ -1,5 +1,6 @@
 #include "vst/SibrantVSTEditor.h"
 
+#include <memory>
 #include <new>
 
 #include "Lumivant APP/SibrantApp.h"
@@ -9,23 +10,35 @@
 SibrantVSTEditor* SibrantVSTEditor::create(SibrantVSTPlug* plugIn, ResourceManager_KGL* resources)
 {
     try {
-        std::unique_ptr<SibrantEditor> editorObject(new SibrantEditor());
-        return new SibrantVSTEditor(plugIn, resources, std::move(editorObject));
+        auto editorObject = std::make_unique<SibrantEditor>();
+        // From here on the glue owns the editor object, also when its own
+        // construction fails part way.
+        return new SibrantVSTEditor(plugIn, resources, editorObject.release());
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
 }
 
 SibrantVSTEditor::SibrantVSTEditor(SibrantVSTPlug* plugIn, ResourceManager_KGL* resources,
-                                   std::unique_ptr<SibrantEditor> object)
-    : Editor_VST(plugIn, resources), app(plugIn ? plugIn->getApp() : nullptr), editorObject(std::move(object))
+                                   SibrantEditor* editorObject)
+    : Editor_VST(plugIn, resources, editorObject), app(plugIn ? plugIn->getApp() : nullptr)
 {
     // Made while processing is suspended: the units take the editor pointer
     // before any block reads it.
     if (app)
-        app->setEditor(editorObject.get());
-    editorObject->setModel(app);
-    editorObject->open();
+        app->setEditor(editorObject);
+    try {
+        editorObject->setModel(app);
+        editorObject->open();
+    } catch (...) {
+        // The holder part deletes the editor object on the way out: the root
+        // must not keep it.
+        if (app)
+            app->setEditor(nullptr);
+        throw;
+    }
+    if (app)
+        app->dialogParent = static_cast<VSTWindow_UIA*>(this);
 }
 
 SibrantVSTEditor::~SibrantVSTEditor()
@@ -33,18 +46,24 @@ SibrantVSTEditor::~SibrantVSTEditor()
     if (app) {
         app->editorOpen.store(false);
         app->dialogParent = nullptr;
-        if (app->editor == editorObject.get())
+        if (app->editor == getEditorObject())
             app->setEditor(nullptr);
     }
 }
 
+SibrantEditor* SibrantVSTEditor::getEditorObject() const
+{
+    // The manager the glue was made with.
+    return static_cast<SibrantEditor*>(getFormManager());
+}
+
 bool SibrantVSTEditor::open(void* hostWindow)
 {
-    if (!Editor_VST::open(hostWindow))
-        return false;
+    // A window already open is closed first, also when no new one comes.
+    const bool opened = Editor_VST::open(hostWindow);
     if (app)
-        app->editorOpen.store(true);
-    return true;
+        app->editorOpen.store(opened);
+    return opened;
 }
 
 void SibrantVSTEditor::close()
@@ -56,14 +75,5 @@ void SibrantVSTEditor::close()
 
 void SibrantVSTEditor::layoutForms()
 {
-    editorObject->applyViews();
-}
-
-void SibrantVSTEditor::getContentSize(std::int32_t* width, std::int32_t* height)
-{
-    int w = 0;
-    int h = 0;
-    editorObject->getContentSize(&w, &h);
-    *width = w;
-    *height = h;
+    getEditorObject()->applyViews();
 }

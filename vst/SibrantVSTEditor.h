@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include "Editor_VST.h"
 
 class SibrantApp;
@@ -10,30 +8,27 @@ class SibrantVSTPlug;
 
 // The instrument's editor glue: made with the plug-in instance, it owns the
 // editor object (which lives as long as the instance, window or not),
-// introduces it to the instrument root and keeps the root's editor-open
-// flag while the host's window shows it.
+// introduces it to the instrument root, makes its window the parent of the
+// root's dialogs and keeps the root's editor-open flag while the host's
+// window shows it.
 class SibrantVSTEditor : public Editor_VST
 {
 public:
-    // Null when the editor object cannot be made.
+    // Null when the editor object or the glue cannot be made.
     static SibrantVSTEditor* create(SibrantVSTPlug* plugIn, ResourceManager_KGL* resources);
     // The root forgets the editor object and its window.
     ~SibrantVSTEditor() override;
 
-    // The root's editor-open flag is set only when a window was opened.
+    // The root's editor-open flag tells whether a window was opened.
     bool open(void* hostWindow) override;
     void close() override;
+    // The views of the editor's flags, stacked.
     void layoutForms() override;
 
-    SibrantEditor* getEditorObject() const { return editorObject.get(); }
-
-protected:
-    void getContentSize(std::int32_t* width, std::int32_t* height) override;
+    SibrantEditor* getEditorObject() const;
 
 private:
-    SibrantVSTEditor(SibrantVSTPlug* plugIn, ResourceManager_KGL* resources,
-                     std::unique_ptr<SibrantEditor> editorObject);
+    SibrantVSTEditor(SibrantVSTPlug* plugIn, ResourceManager_KGL* resources, SibrantEditor* editorObject);
 
     SibrantApp* app;
-    std::unique_ptr<SibrantEditor> editorObject;
 };

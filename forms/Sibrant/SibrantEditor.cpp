@@ -1,5 +1,8 @@
 #include "forms/Sibrant/SibrantEditor.h"
 
+#include "Kolm/KolmApp.h"
+#include "Lumivant APP/SibrantApp.h"
+
 namespace {
 
 // Default view flags, in chunk order: only the info panel is shown.
@@ -39,7 +42,17 @@ SibrantEditor::SibrantEditor()
         flag.store(true, std::memory_order_relaxed);
 }
 
-SibrantEditor::~SibrantEditor() = default;
+SibrantEditor::~SibrantEditor()
+{
+    // The forms are members and go before the manager part: none may be
+    // left in it, where taking it out would restack the others.
+    removeAllForms();
+}
+
+bool SibrantEditor::onControlEvent(std::uint32_t, std::uint32_t, void*)
+{
+    return false;
+}
 
 ParameterDirtyTable* SibrantEditor::getDirtyTable(int panel)
 {
@@ -137,12 +150,85 @@ void SibrantEditor::notifyParameterChanged(int source, int index, bool flag)
         panels_[panel].mark(index, subIndex, flag);
 }
 
+std::int32_t SibrantEditor::heightOf(const Form_KGL& form) const
+{
+    const Entry* e = findEntry(&form);
+    return e ? e->rect.bottom - e->rect.top : 0;
+}
+
+void SibrantEditor::showPanel(Form_KGL& form, bool active, bool relayout)
+{
+    if (findEntry(&form)) {
+        enterBusy();
+        form.setActive(active);
+        formChanged(&form);
+        leaveBusy();
+    }
+    if (relayout)
+        contentChanged(&form);
+}
+
+void SibrantEditor::stackForms(Form_KGL* from)
+{
+    if (!open_) {
+        FormManager_KGL::stackForms(from);
+        return;
+    }
+    Form_KGL* const* list = isCollapsed() ? collapsedList_.data() : fullList_.data();
+    const std::size_t count = isCollapsed() ? collapsedList_.size() : fullList_.size();
+    std::int32_t y = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        Form_KGL* form = list[i];
+        if (!form || !form->isActive() || !findEntry(form))
+            continue;
+        setFormPosition(form, Point{0, y});
+        form->invalidateAll();
+        y += heightOf(*form);
+    }
+}
+
 void SibrantEditor::applyViews()
 {
     if (!open_)
         return;
-    // The stacking of the panels in the window belongs to the forms; with no
-    // window open there is nothing to lay out.
+    // The header, the info panel and the panels of the four groups have no
+    // forms yet: each stands for nothing, 0 pixels high, and every group is
+    // empty. What is left are the spacers and the closing strip that the
+    // views ask for.
+    constexpr std::int32_t headerHeight = 0;
+    if (isCollapsed()) {
+        // Header, info panel (when on) and the strip that closes it.
+        showPanel(closingStrip_, getViewFlag(infoPanelView), false);
+        for (int i = 0; i < spacerCount; ++i)
+            showPanel(spacers_[i], false, i == spacerCount - 1);
+        return;
+    }
+
+    std::int32_t total = headerHeight;
+    // Spacer 1 parts the info panel from the groups.
+    const bool info = getViewFlag(infoPanelView);
+    showPanel(spacers_[0], info, false);
+    if (info)
+        total += heightOf(spacers_[0]);
+
+    const bool outputShown = false;
+    const bool inputAShown = false;
+    const bool inputBShown = false;
+    const bool modulationShown = false;
+    // A spacer stands only between two groups that show something.
+    const bool spacerShown[spacerCount - 1] = {
+        outputShown && (inputAShown || inputBShown || modulationShown),
+        inputAShown && (inputBShown || modulationShown),
+        inputBShown && modulationShown,
+    };
+    for (int i = 1; i < spacerCount; ++i) {
+        showPanel(spacers_[i], spacerShown[i - 1], false);
+        if (spacerShown[i - 1])
+            total += heightOf(spacers_[i]);
+    }
+
+    // Nothing below the header: no strip closes it.
+    showPanel(closingStrip_, total != headerHeight, true);
 }
 
 bool SibrantEditor::getViewFlag(int flag) const
@@ -291,24 +377,40 @@ void SibrantEditor::refreshPresetPanels()
 
 void SibrantEditor::open()
 {
-    open_ = true;
-}
+    if (open_)
+        return;
+    ResourceManager_KGL* resources = model_ ? model_->resources : nullptr;
+    // The plain forms, hidden until the views show them. A form whose
+    // resource cannot be read would be an empty form of the default size.
+    const auto addPlainForm = [&](Form_KGL& form, int formId) {
+        form.setResourceManager(resources);
+        if (form.create(formId))
+            appendForm(&form, false);
+    };
+    for (Form_KGL& spacer : spacers_)
+        addPlainForm(spacer, spacerFormId);
+    addPlainForm(closingStrip_, closingStripFormId);
 
-void SibrantEditor::getContentSize(int* width, int* height) const
-{
-    // The fixed parts of the collapsed view: the header, the info panel at
-    // its collapsed height, and the closing strip below it.
-    constexpr int editorWidth = 729;
-    constexpr int headerHeight = 146;
-    constexpr int collapsedInfoHeight = 180;
-    constexpr int closingStripHeight = 7;
-    int h = headerHeight;
-    if (getViewFlag(infoPanelView))
-        h += collapsedInfoHeight + closingStripHeight;
-    if (width)
-        *width = editorWidth;
-    if (height)
-        *height = h;
+    collapsedList_ = {nullptr /* header */, nullptr /* info panel */, &closingStrip_};
+    fullList_ = {
+        nullptr, nullptr,                                     // header, info panel
+        &spacers_[0],
+        nullptr, nullptr, nullptr,                            // mix, output, group patch
+        &spacers_[1],
+        nullptr, nullptr, nullptr,                            // input A, effects A, file player
+        &spacers_[2],
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, // input B, effects B, morph, osc synth,
+                                                              // wave synth, keyboard
+        &spacers_[3],
+        nullptr, nullptr, nullptr,                            // LFO, analog FX, sequencer
+        &closingStrip_,
+    };
+    open_ = true;
+
+    if (KolmApp* engine = model_ ? model_->getEngine() : nullptr) {
+        setSampleRate(engine->getSampleRate());
+        setFftSize(engine->getFftSize());
+    }
 }
 
 void SibrantEditor::setSampleRate(float /*rate*/)

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
+#include "FormManager_KGL.h"
+#include "Form_KGL.h"
+#include "Framework/ControlListener.h"
 #include "controls/BreakPointCurves.h"
 #include "forms/Generic/InfoNotes.h"
 #include "forms/Sibrant/ParameterDirtyTable.h"
@@ -15,11 +19,21 @@ class Stream_GP;
 // also while the host's editor window is closed, and is the one entry through
 // which the engine and the shell reach the panels.
 //
-// This is its model side: the view flags with their setters, and the
-// parameter-change notification, routed from a source number to the panel
-// that shows it. Each panel keeps a ParameterDirtyTable that its timer tick
-// reads. The panels' forms and drawing build on this.
-class SibrantEditor
+// It is the form manager of the editor's window: it holds the editor's forms
+// by value and stacks the visible ones one under another, in the order of
+// the current view, 729 pixels wide. The editor glue owns it and shows its
+// off-screen picture while the host's window is open.
+//
+// The model side: the view flags with their setters, and the parameter-change
+// notification, routed from a source number to the panel that shows it. Each
+// panel keeps a ParameterDirtyTable that its timer tick reads.
+//
+// Of the forms, the four spacers and the closing strip are built; the
+// header, the info panel and the fifteen panels come with their own forms
+// and take their places in the stacking lists then. Until they exist they
+// count as empty: applyViews shows only the spacers and the closing strip
+// that the views ask for.
+class SibrantEditor : public FormManager_KGL, public ControlListener
 {
 public:
     // The panels that engine-side changes reach.
@@ -75,24 +89,36 @@ public:
     // Notification sources 0..20 (the MIDI-learn receiver ids).
     static constexpr int sourceCount = 21;
 
+    // The plain forms' resources and sizes: spacers between the groups and
+    // the strip that closes the editor at the bottom.
+    static constexpr int spacerFormId = 5;
+    static constexpr int closingStripFormId = 6;
+    static constexpr int spacerCount = 4;
+    // The stacking lists of the two views, in their order.
+    static constexpr int collapsedListSize = 3;
+    static constexpr int fullListSize = 22;
+
     SibrantEditor();
     SibrantEditor(const SibrantEditor&) = delete;
     SibrantEditor& operator=(const SibrantEditor&) = delete;
-    virtual ~SibrantEditor();
+    // Takes every form out of the manager before the forms go.
+    ~SibrantEditor() override;
+
+    // ControlListener: the editor itself handles no control's events.
+    bool onControlEvent(std::uint32_t controlId, std::uint32_t message, void* data) override;
+    // Before open the manager's own stacking; after it every active form of
+    // the current view's list, in the list's order, from the top down.
+    void stackForms(Form_KGL* from) override;
 
     // The instrument root; set by the editor glue before open. Not owned.
     void setModel(SibrantApp* model) { model_ = model; }
     SibrantApp* getModel() const { return model_; }
     bool isOpen() const { return open_; }
     // Run once by the editor glue when the instance is created (not when the
-    // host opens its window): from then on the editor lays out its panels.
+    // host opens its window): the forms get the model's resources and are
+    // added to the manager, hidden; from then on the editor lays out its
+    // views. A plain form whose resource cannot be read is not added.
     void open();
-
-    // The editor's width and height as laid out. The panels' forms bring
-    // their own heights; until they exist this is the size of the parts the
-    // editor always shows in its collapsed view: the header, the info panel
-    // (when on) and the closing strip.
-    void getContentSize(int* width, int* height) const;
 
     // An engine-side parameter change: source 0..20, the parameter's local
     // index in its owner, flag true when a learnt MIDI controller made it.
@@ -105,8 +131,13 @@ public:
     ParameterDirtyTable* getDirtyTable(int panel);
     const ParameterDirtyTable* getDirtyTable(int panel) const;
 
-    // Shows or hides every panel by the view flags; nothing until open.
+    // Shows or hides every form by the view flags and stacks the shown ones;
+    // nothing until open.
     void applyViews();
+
+    // The plain forms (index 0..3 for the spacers).
+    Form_KGL& getSpacer(int index) { return spacers_[index]; }
+    Form_KGL& getClosingStrip() { return closingStrip_; }
 
     // ---- view flags ----
     bool isCollapsed() const { return collapsed_.load(std::memory_order_relaxed); }
@@ -195,6 +226,11 @@ private:
     bool storeGroupFlag(GroupFlag flag, bool value);
     // The synth editor panel in use at the time of the call.
     Panel synthEditorPanel() const;
+    // Shows or hides one form of the manager; with relayout the manager
+    // restacks, sizes its picture and window and redraws.
+    void showPanel(Form_KGL& form, bool active, bool relayout);
+    // The height of a form's place in the manager; 0 for a form not in it.
+    std::int32_t heightOf(const Form_KGL& form) const;
 
     bool open_ = false;
     std::atomic<bool> collapsed_{true};
@@ -206,4 +242,9 @@ private:
     std::atomic<int> midiIndicator_{0};
     BreakPointCurves curves_;
     InfoNotes notes_;
+    // Stacking orders; null where a panel's form is not built yet.
+    std::array<Form_KGL*, collapsedListSize> collapsedList_{};
+    std::array<Form_KGL*, fullListSize> fullList_{};
+    Form_KGL spacers_[spacerCount];
+    Form_KGL closingStrip_;
 };

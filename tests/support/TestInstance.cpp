@@ -25,7 +25,7 @@ TestInstance::TestInstance(Host h) : host(std::move(h)), timeStorage(sizeof(VstT
 {
     Synthesizer::initPitchTable();
     making = this;
-    plugIn = PlugInFactoryModule::createInstance(&TestInstance::callback, nullptr);
+    plugIn = PlugInFactoryModule::createInstance(&TestInstance::callback, host.resources);
     making = nullptr;
     if (plugIn)
         plugIn->getAeffect()->user = this;

@@ -6,6 +6,7 @@
 
 #include "AEffect.h"
 
+class ResourceManager_KGL;
 class SibrantApp;
 class SibrantVSTPlug;
 
@@ -24,6 +25,9 @@ public:
         bool realtime = false;
         bool answerTime = true;
         double tempo = 120.0;
+        // The resource set the factory hands the instance (none: the
+        // editor's forms have no artwork and are not made).
+        ResourceManager_KGL* resources = nullptr;
     };
 
     TestInstance();

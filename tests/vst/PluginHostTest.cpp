@@ -26,11 +26,14 @@ TEST(PluginHost, EditorSizeBeforeOpeningAndAnOpenThatAnswersNothing)
         ASSERT_NE(rect, nullptr);
         EXPECT_EQ(rect->top, 0);
         EXPECT_EQ(rect->left, 0);
+        // The default view, of which only the closing strip is built yet.
         EXPECT_EQ(rect->right, 729);
-        EXPECT_EQ(rect->bottom, 146 + 180 + 7);
+        EXPECT_EQ(rect->bottom, 7);
         EXPECT_EQ(host->dispatch(effOpcode::editGetRect, 0, 0, nullptr), 0);
-        // No window can be made yet: the host is told so and nothing breaks.
-        EXPECT_EQ(host->dispatch(effOpcode::editOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(0x400001))), 0);
+        // No such window (or no display): the host is told so and nothing
+        // breaks. The id lies beyond every client's range of the server, so
+        // no window of a test beside this one can have it.
+        EXPECT_EQ(host->dispatch(effOpcode::editOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(0x7FFFFFF0))), 0);
         for (int i = 0; i < 5; ++i)
             host->dispatch(effOpcode::editIdle);
         EXPECT_EQ(host->dispatch(effOpcode::editKeyDown, 'a', 0, nullptr, 0.0f), 0);

@@ -20,16 +20,6 @@ using namespace e2e;
 
 namespace {
 
-// The instrument root inside the loaded library. The library and this test
-// are built from the same code, so the test can do what the editor's learn
-// menu does: arm the learn on the root. Everything else goes through the
-// host's calls.
-SibrantApp& rootOf(VstHost& host)
-{
-    auto* plugIn = static_cast<SibrantVSTPlug*>(static_cast<AudioEffect*>(host.effect()->object));
-    return *plugIn->getApp();
-}
-
 VstHost::MidiEvent controller(int64_t frame, int number, int value)
 {
     return note(frame, 0xB0, number, value);

@@ -5,6 +5,9 @@
 #include "Lumivant APP/SibrantApp.h"
 #include "Synth/SibrantSynthesizer.h"
 #include "TestInstance.h"
+#include "AudioEffect.h"
+#include "forms/Sibrant/SibrantEditor.h"
+#include "vst/SibrantVSTPlug.h"
 
 namespace e2e {
 
@@ -37,6 +40,20 @@ Bytes chunkWithLfoOnSynthVolume()
     app.setParameterByIndex(105, 0.5f);
     app.synth->setModulationAmount(10, 0.0f, app.sources[0]);
     return instance.getChunk();
+}
+
+Bytes chunkWithFullEditorView()
+{
+    testsupport::TestInstance instance;
+    EXPECT_TRUE(instance.ok());
+    instance.app().editor->setCollapsed(false);
+    return instance.getChunk();
+}
+
+SibrantApp& rootOf(VstHost& host)
+{
+    auto* plugIn = static_cast<SibrantVSTPlug*>(static_cast<AudioEffect*>(host.effect()->object));
+    return *plugIn->getApp();
 }
 
 } // namespace e2e

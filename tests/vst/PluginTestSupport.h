@@ -17,6 +17,8 @@
 #include "SignalMeasures.h"
 #include "VstHost.h"
 
+class SibrantApp;
+
 namespace e2e {
 
 using Bytes = std::vector<unsigned char>;
@@ -177,5 +179,13 @@ private:
 Bytes chunkWithSynthOnB(int vocoderMode, bool hostSync = false);
 Bytes nonDefaultChunk();
 Bytes chunkWithLfoOnSynthVolume();
+// The editor in its full view (the edit panels shown), the rest default.
+Bytes chunkWithFullEditorView();
+
+// The instrument root inside the loaded library. The library and the tests
+// are built from the same code, so a test can read the root's state and call
+// what the editor's controls call. Everything else goes through the host's
+// calls.
+SibrantApp& rootOf(VstHost& host);
 
 } // namespace e2e

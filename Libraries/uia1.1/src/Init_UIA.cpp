@@ -1,5 +1,6 @@
 #include "Init_UIA.h"
 
+#include "Dialogs/MessageBoxHandler_UIA.h"
 #include "Events/Keys_UIA.h"
 #include "GDI/Font_UIA.h"
 #include "GDI/MemoryContext_UIA.h"
@@ -22,6 +23,7 @@ bool Init_UIA()
         &MemoryContext_UIA::create,
         &WindowClasses_UIA::registerClasses,
         &CursorManager_UIA::load,
+        &MessageBoxHandler_UIA::install,
     };
     for (Step step : steps)
         if (!step())
@@ -35,6 +37,7 @@ bool Init_UIA()
 
 void Exit_UIA()
 {
+    MessageBoxHandler_UIA::uninstall();
     CursorManager_UIA::unload();
     WindowClasses_UIA::unregisterClasses();
     MemoryContext_UIA::destroy();

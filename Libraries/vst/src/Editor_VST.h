@@ -2,34 +2,49 @@
 
 #include <cstdint>
 
-#include "AEffEditor.h"
+#include "AEffGUIEditor.h"
+#include "Framework/ManagerContainer_KGL.h"
+#include "Windows/VSTWindow_UIA.h"
 
+class FormManager_KGL;
 class ResourceManager_KGL;
+class EventTimerSubscription_UIA;
 
-// The vst library's editor: what the host's editor calls reach. It answers
-// the editor's size from the laid-out forms, runs the layout once (at the
-// first size query or the first opening, whichever comes first), forwards
-// keys and the wheel to its window, and opens and closes the window inside
-// the host's editor window.
+// The vst library's editor: what the host's editor calls reach. It holds
+// (and owns) the editor's form manager, whose forms it lays out once, and
+// shows the manager's off-screen picture in a window of the window library
+// that lives inside the host's editor window. Each host open makes a new
+// window and each close destroys it; the manager and its forms live on in
+// between.
 //
-// The window itself (a window of the window library inside a frame in the
-// host's window, with the forms' off-screen picture shown on paint and the
-// application tick pumped from the host's idle calls) comes with the X11
-// window layer: until then there is no window, opening answers false (the
-// host gets 0 and keeps no window of ours), and keys and the wheel are not
-// used. No display connection is ever opened here.
+// Its window part hands the window's events on: created, the whole content
+// is drawn and the window follows the application's 40 ms tick; paint copies
+// the off-screen picture; everything else goes to the manager's routing.
+// The host's idle calls reach the window's frame (through the GUI editor
+// base), which pumps our X events and the tick.
 //
 // GUI thread only.
-class Editor_VST : public AEffEditor
+class Editor_VST : public AEffGUIEditor, public ManagerContainer_KGL, public VSTWindow_UIA
 {
 public:
-    Editor_VST(AudioEffect* effect, ResourceManager_KGL* resources);
+    // Owns manager, links it to itself and keeps resources for its forms.
+    // The plug-in installs the editor once it is made whole (which sets the
+    // effect's has-editor flag), so that a failed construction leaves the
+    // effect no editor to reach.
+    Editor_VST(AudioEffect* effect, ResourceManager_KGL* resources, FormManager_KGL* manager);
+    // The window goes first (while this object can still hear of it), then
+    // the manager's forms, then the manager with the holder part.
     ~Editor_VST() override;
 
     // Fills the rectangle with the forms' content size (top and left 0) and
-    // hands it out; false for a null pointer.
+    // hands it out; false for a null pointer. Hosts ask before they open, so
+    // the first call lays the forms out.
     bool getRect(ERect** rect) override;
+    // Lays the forms out at the first call, then makes the window in the
+    // host's window (its X id) at the content size; an open window is closed
+    // first. False when no window can be made (no display, no such parent).
     bool open(void* hostWindow) override;
+    // Takes the manager off the window, then destroys the window.
     void close() override;
     bool onKeyDown(VstKeyCode& keyCode) override;
     bool onKeyUp(VstKeyCode& keyCode) override;
@@ -37,17 +52,23 @@ public:
 
     // Stacks the visible forms; run once.
     virtual void layoutForms() = 0;
-    bool isLaidOut() const { return laidOut; }
-    ResourceManager_KGL* getResources() const { return resources; }
+    bool isLaidOut() const { return laidOut != 0; }
+    // The window's tick while the window exists, else null.
+    EventTimerSubscription_UIA* getTimerSubscription() const { return timer; }
 
-protected:
-    // The laid-out forms' width and height.
-    virtual void getContentSize(std::int32_t* width, std::int32_t* height) = 0;
+    // ManagerContainer_KGL: the window part, both ways.
+    WindowBase_UIA* getWindow() override;
+    EventTarget_UIA* getEventTarget() override;
+
+    // The window part's events.
+    bool handleMessage(std::uint32_t message, void* data) override;
 
 private:
     void layOutOnce();
+    // The manager forgets whatever it holds of the window: a pop-up on its
+    // overlay, the focus, the text being edited, the capture and the cursor.
+    void detachManager();
 
-    ResourceManager_KGL* resources;
-    bool laidOut = false;
-    ERect rect{};
+    std::uint8_t laidOut = 0;
+    EventTimerSubscription_UIA* timer = nullptr;
 };

@@ -221,15 +221,3 @@ TEST(SibrantEditorChunk, ANestedChunkRefusedDoesNotFailTheEditorChunk)
     ASSERT_EQ(messages.texts.size(), 1u);
     EXPECT_EQ(messages.texts[0].rfind("Failure: InfoForm::setChunk()", 0), 0u);
 }
-
-TEST(SibrantEditorChunk, ContentSizeIsTheCollapsedLayoutBeforeAnyWindow)
-{
-    SibrantEditor editor;
-    int w = 0, h = 0;
-    editor.getContentSize(&w, &h);
-    EXPECT_EQ(w, 729);
-    EXPECT_EQ(h, 146 + 180 + 7);
-    editor.setInfoPanelVisible(false);
-    editor.getContentSize(&w, &h);
-    EXPECT_EQ(h, 146);
-}

@@ -25,15 +25,43 @@ constexpr ButtonSetEntry buttonSets[] = {
 };
 constexpr int buttonSetCount = static_cast<int>(sizeof(buttonSets) / sizeof(buttonSets[0]));
 
-// Title and handler are shared by every thread that shows a box.
-std::mutex& stateMutex()
+// Title and handlers, shared by every thread that shows a box. Made on
+// first use, so that it outlives every static object whose construction
+// used it: a library that installs its handler while it starts (from a
+// static constructor) can put the one before back from its destructor.
+struct State
 {
-    static std::mutex m;
-    return m;
+    std::mutex mutex;
+    char title[Message_GP::maxTitleLength + 1] = "";
+    std::shared_ptr<const Message_GP::Handler> handler;         // null: the platform handler
+    std::shared_ptr<const Message_GP::Handler> platformHandler; // null: the default handler
+};
+
+State& state()
+{
+    static State shared;
+    return shared;
 }
 
-char title[Message_GP::maxTitleLength + 1] = "";
-std::shared_ptr<const Message_GP::Handler> handler; // null: the default handler
+std::mutex& stateMutex()
+{
+    return state().mutex;
+}
+
+// Puts `replacement` into `slot` under the lock; answers what was there.
+Message_GP::Handler swapHandler(std::shared_ptr<const Message_GP::Handler>& slot, Message_GP::Handler replacement)
+{
+    std::shared_ptr<const Message_GP::Handler> made;
+    if (replacement)
+        made = std::make_shared<const Message_GP::Handler>(std::move(replacement));
+    std::shared_ptr<const Message_GP::Handler> old;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex());
+        old = std::move(slot);
+        slot = std::move(made);
+    }
+    return old ? *old : Message_GP::Handler();
+}
 
 } // namespace
 
@@ -50,15 +78,15 @@ bool Message_GP::setTitle(const char* newTitle)
     if (!newTitle)
         newTitle = "Brimwell";
     std::lock_guard<std::mutex> lock(stateMutex());
-    std::strncpy(title, newTitle, maxTitleLength);
-    title[maxTitleLength] = '\0';
+    std::strncpy(state().title, newTitle, maxTitleLength);
+    state().title[maxTitleLength] = '\0';
     return true;
 }
 
 std::string Message_GP::getTitle()
 {
     std::lock_guard<std::mutex> lock(stateMutex());
-    return title;
+    return state().title;
 }
 
 Message_GP::Box Message_GP::makeBox(const char* text, int buttons, int defaultAnswer)
@@ -87,7 +115,7 @@ int Message_GP::show(const char* text, int buttons, int defaultAnswer)
     std::shared_ptr<const Handler> current;
     {
         std::lock_guard<std::mutex> lock(stateMutex());
-        current = handler;
+        current = state().handler ? state().handler : state().platformHandler;
     }
     const int answer = current ? (*current)(box) : defaultHandler(box);
     return box.hasAnswer(answer) ? answer : answerOk;
@@ -95,16 +123,12 @@ int Message_GP::show(const char* text, int buttons, int defaultAnswer)
 
 Message_GP::Handler Message_GP::setHandler(Handler newHandler)
 {
-    std::shared_ptr<const Handler> replacement;
-    if (newHandler)
-        replacement = std::make_shared<const Handler>(std::move(newHandler));
-    std::shared_ptr<const Handler> old;
-    {
-        std::lock_guard<std::mutex> lock(stateMutex());
-        old = std::move(handler);
-        handler = std::move(replacement);
-    }
-    return old ? *old : Handler();
+    return swapHandler(state().handler, std::move(newHandler));
+}
+
+Message_GP::Handler Message_GP::setPlatformHandler(Handler newHandler)
+{
+    return swapHandler(state().platformHandler, std::move(newHandler));
 }
 
 int Message_GP::defaultHandler(const Box& box)

@@ -6,10 +6,12 @@
 // The one message box of the system. Every user-visible message (chunk
 // failures, load errors, out-of-memory reports) goes through Message_GP::show.
 //
-// There is no dialog on this platform: a replaceable handler answers the box.
-// The default handler writes the title and the text to standard error and
-// answers the default button. Tests install their own handler (usually with
-// Message_GP::ScopedHandler) to capture messages and choose the answer.
+// A replaceable handler answers the box. The window library, while it is
+// started, puts its dialog in the platform slot; a handler installed with
+// setHandler (tests, usually through Message_GP::ScopedHandler, to capture
+// messages and choose the answer) comes before it. With neither, the default
+// handler writes the title and the text to standard error and answers the
+// default button.
 //
 // show() may be called from any thread; it blocks that thread until the
 // handler answers. The handler is called without any lock held, so it may
@@ -77,8 +79,13 @@ public:
     static Box makeBox(const char* text, int buttons, int defaultAnswer);
 
     // Installs `handler` and returns the one it replaces; an empty handler
-    // puts the default handler back.
+    // puts the platform handler (or the default one) back.
     static Handler setHandler(Handler handler);
+
+    // The handler that shows boxes when setHandler's slot is empty: the
+    // window library's dialog while the library is started. Returns the one
+    // it replaces; an empty handler leaves the default handler.
+    static Handler setPlatformHandler(Handler handler);
 
     // Writes "title: text" to standard error; answers the default button.
     static int defaultHandler(const Box& box);

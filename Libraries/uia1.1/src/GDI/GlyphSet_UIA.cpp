@@ -2,6 +2,8 @@
 
 #include "GDI/Picture_UIA.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::uint8_t replacement = '?';
@@ -100,6 +102,30 @@ std::vector<std::uint8_t> GlyphSet_UIA::decode(std::string_view text)
         i += length;
     }
     return codes;
+}
+
+std::size_t GlyphSet_UIA::nextCharacter(std::string_view text, std::size_t at)
+{
+    if (at >= text.size())
+        return text.size();
+    std::uint32_t codePoint = 0;
+    const std::size_t length = sequenceAt(text, at, &codePoint);
+    return at + (length == 0 ? 1 : length);
+}
+
+std::size_t GlyphSet_UIA::previousCharacter(std::string_view text, std::size_t at)
+{
+    at = std::min(at, text.size());
+    if (at == 0)
+        return 0;
+    // A sequence of two to four bytes that ends here, else the byte before.
+    for (std::size_t back = 2; back <= 4 && back <= at; ++back)
+    {
+        std::uint32_t codePoint = 0;
+        if (sequenceAt(text, at - back, &codePoint) == back)
+            return at - back;
+    }
+    return at - 1;
 }
 
 std::int32_t GlyphSet_UIA::measureCodes(const std::vector<std::uint8_t>& codes) const

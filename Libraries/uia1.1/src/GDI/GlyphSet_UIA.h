@@ -42,6 +42,11 @@ public:
 
     // The characters of a text, each as the glyph code it is drawn with.
     static std::vector<std::uint8_t> decode(std::string_view text);
+    // Where the character after (before) the one at byte `at` begins, as
+    // decode counts characters (a byte outside a valid sequence is one); at
+    // the end (start) of the text, the end (start).
+    static std::size_t nextCharacter(std::string_view text, std::size_t at);
+    static std::size_t previousCharacter(std::string_view text, std::size_t at);
 
     std::int32_t advanceOf(std::uint8_t code) const { return glyphs[code].advance; }
     std::int32_t measure(std::string_view text) const;

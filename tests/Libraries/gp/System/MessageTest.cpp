@@ -155,6 +155,33 @@ TEST_F(MessageTest, ScopedHandlersNestAndRestoreTheDefault)
     EXPECT_EQ(err, "Ostrune: Failure: X::setChunk()\nHeader = junk\n");
 }
 
+TEST_F(MessageTest, APlatformHandlerAnswersUnlessAHandlerComesFirst)
+{
+    std::vector<std::string> platform, test;
+    EXPECT_FALSE(Message_GP::setPlatformHandler([&](const Message_GP::Box& box) {
+        platform.push_back(box.text);
+        return static_cast<int>(Message_GP::answerYes);
+    }));
+    EXPECT_EQ(Message_GP::show("one", Message_GP::buttonsYesNo, Message_GP::answerNo), Message_GP::answerYes);
+    {
+        Message_GP::ScopedHandler first([&](const Message_GP::Box& box) {
+            test.push_back(box.text);
+            return box.defaultAnswer();
+        });
+        EXPECT_EQ(Message_GP::show("two", Message_GP::buttonsYesNo, Message_GP::answerNo), Message_GP::answerNo);
+    }
+    Message_GP::show("three", Message_GP::buttonsYesNo, Message_GP::answerNo);
+    EXPECT_EQ(platform, (std::vector<std::string>{"one", "three"}));
+    EXPECT_EQ(test, std::vector<std::string>{"two"});
+
+    // Emptied, the default handler answers again.
+    EXPECT_TRUE(Message_GP::setPlatformHandler({}));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Message_GP::show("four", Message_GP::buttonsYesNo, Message_GP::answerNo), Message_GP::answerNo);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("four"), std::string::npos);
+    EXPECT_EQ(platform.size(), 2u);
+}
+
 TEST_F(MessageTest, ShowFromManyThreadsWhileTheHandlerIsReplaced)
 {
     std::atomic<int> answered{0};

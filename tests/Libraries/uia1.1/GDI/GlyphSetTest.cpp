@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "../support/SixWideGlyphs.h"
+
 #include "GDI/GlyphSet_UIA.h"
 #include "GDI/Picture_UIA.h"
 
@@ -8,22 +10,7 @@
 
 namespace {
 
-// Every glyph 6 wide, 2 + 1 high, its one ink pixel at column 1 of row 0.
-GlyphSet_UIA sixWide()
-{
-    GlyphSet_UIA set;
-    set.setMetrics(2, 1);
-    for (int code = 0x20; code <= 0xFF; ++code)
-    {
-        GlyphSet_UIA::Glyph g;
-        g.advance = 6;
-        g.left = 0;
-        g.width = 2;
-        g.rows = {0, 1, 0, 0, 0, 0};
-        set.setGlyph(static_cast<std::uint8_t>(code), g);
-    }
-    return set;
-}
+using uiatest::sixWide;
 
 TEST(GlyphSet, DecodingShowsWhatCanBeShownAndKeepsBadBytesReadable)
 {
@@ -46,7 +33,20 @@ TEST(GlyphSet, DecodingShowsWhatCanBeShownAndKeepsBadBytesReadable)
         {"empty", "", {}},
     };
     for (const Case& c : cases)
+    {
         EXPECT_EQ(GlyphSet_UIA::decode(c.text), c.codes) << c.what;
+        // Stepping by characters either way meets the same boundaries, one
+        // per character decoded.
+        std::vector<std::size_t> forward{0}, backward{c.text.size()};
+        while (forward.back() < c.text.size())
+            forward.push_back(GlyphSet_UIA::nextCharacter(c.text, forward.back()));
+        while (backward.back() > 0)
+            backward.push_back(GlyphSet_UIA::previousCharacter(c.text, backward.back()));
+        EXPECT_EQ(forward.size(), c.codes.size() + 1) << c.what;
+        EXPECT_EQ(std::vector<std::size_t>(backward.rbegin(), backward.rend()), forward) << c.what;
+    }
+    EXPECT_EQ(GlyphSet_UIA::nextCharacter("ab", 7), 2u);
+    EXPECT_EQ(GlyphSet_UIA::previousCharacter("ab", 7), 1u);
 }
 
 TEST(GlyphSet, MeasureFitAndDraw)

@@ -10,6 +10,8 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -18,6 +20,10 @@ namespace {
 // pointer: windows may close it from static destructors at unload.
 Display_UIA_X11* instance = nullptr;
 int users = 0;
+// The thread that opened or pumped the connection last. Read from any
+// thread (a message box asks whether it may show), so atomic; a default id
+// names no thread.
+std::atomic<std::thread::id> guiThread{};
 
 // The font cursors standing in for the library's cursors, by kind.
 constexpr unsigned int cursorShapes[CursorManager_UIA::kindCount] = {
@@ -83,6 +89,7 @@ Display_UIA_X11* Display_UIA_X11::acquire()
         if (!display)
             return nullptr;
         instance = new Display_UIA_X11(display);
+        guiThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     }
     ++users;
     return instance;
@@ -102,6 +109,12 @@ void Display_UIA_X11::release()
 Display_UIA_X11* Display_UIA_X11::get()
 {
     return instance;
+}
+
+bool Display_UIA_X11::isGuiThread()
+{
+    const std::thread::id gui = guiThread.load(std::memory_order_relaxed);
+    return gui != std::thread::id() && gui == std::this_thread::get_id();
 }
 
 Display_UIA_X11::Display_UIA_X11(Display* d)
@@ -220,6 +233,7 @@ private:
 
 void Display_UIA_X11::pump()
 {
+    guiThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     Round round(*this);
     processEvents();
     if (Application_UIA* application = Application_UIA::getInstance())

@@ -35,6 +35,11 @@ public:
     static void release();
     // The open connection, or null; opens nothing.
     static Display_UIA_X11* get();
+    // Whether the calling thread runs the GUI: the thread that opened the
+    // connection or pumped it last. It stays known after the connection
+    // closes; false before any connection was opened. Safe from any thread:
+    // it makes no X call.
+    static bool isGuiThread();
 
     Display_UIA_X11(const Display_UIA_X11&) = delete;
     Display_UIA_X11& operator=(const Display_UIA_X11&) = delete;
@@ -49,6 +54,7 @@ public:
     void unregisterWindow(Window window);
     WindowImplBaseX11_UIA* findWindow(Window window) const;
     std::size_t getWindowCount() const { return windows.size(); }
+    const std::unordered_map<Window, WindowImplBaseX11_UIA*>& getWindows() const { return windows; }
 
     // One round: events, the timer, paints. Safe to call from inside an
     // event handler (a modal loop): the inner round handles what arrived

@@ -6,6 +6,7 @@
 #include <vector>
 
 class Display_UIA_X11;
+class WindowBase_UIA;
 class WindowImplBaseX11_UIA;
 
 // A modal loop on our connection: a pop-up menu being tracked or a modal
@@ -37,6 +38,8 @@ public:
     // Sees every event of the connection before it is routed; notices the
     // destruction of the watched windows.
     virtual void observe(const XEvent& event);
+    // The modal dialog whose loop this is; null for a pop-up menu.
+    virtual WindowBase_UIA* getDialog() const { return nullptr; }
 
     // The scope ends when this window is destroyed. A window of another
     // program (the host's) gets the structure events selected for it while

@@ -166,6 +166,8 @@ public:
         return false;
     }
 
+    WindowBase_UIA* getDialog() const override { return &dialog; }
+
 protected:
     int onRound() override
     {

@@ -40,33 +40,6 @@ bool contains(const Rect& r, std::int32_t x, std::int32_t y)
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
-bool isContinuation(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// Character boundaries of a UTF-8 text (bytes that are no valid UTF-8 count
-// as characters of their own, except stray continuation bytes).
-std::size_t previousBoundary(const std::string& text, std::size_t at)
-{
-    if (at == 0)
-        return 0;
-    std::size_t i = at - 1;
-    for (int back = 0; back < 3 && i > 0 && isContinuation(text[i]); ++back)
-        --i;
-    return i;
-}
-
-std::size_t nextBoundary(const std::string& text, std::size_t at)
-{
-    if (at >= text.size())
-        return text.size();
-    std::size_t i = at + 1;
-    for (int on = 0; on < 3 && i < text.size() && isContinuation(text[i]); ++on)
-        ++i;
-    return i;
-}
-
 // A name's extension starts at its last dot, unless that dot begins it.
 bool hasExtension(const std::string& leaf)
 {
@@ -646,10 +619,10 @@ bool FileChooser_UIA_X11::onKey(const KeyEvent& event)
         confirm();
         return true;
     case Keys_UIA::left:
-        caret = previousBoundary(name, caret);
+        caret = GlyphSet_UIA::previousCharacter(name, caret);
         break;
     case Keys_UIA::right:
-        caret = nextBoundary(name, caret);
+        caret = GlyphSet_UIA::nextCharacter(name, caret);
         break;
     case Keys_UIA::home:
         caret = 0;
@@ -665,14 +638,14 @@ bool FileChooser_UIA_X11::onKey(const KeyEvent& event)
         }
         if (caret > 0)
         {
-            const std::size_t from = previousBoundary(name, caret);
+            const std::size_t from = GlyphSet_UIA::previousCharacter(name, caret);
             name.erase(from, caret - from);
             caret = from;
         }
         break;
     case Keys_UIA::del:
         if (caret < name.size())
-            name.erase(caret, nextBoundary(name, caret) - caret);
+            name.erase(caret, GlyphSet_UIA::nextCharacter(name, caret) - caret);
         break;
     default:
         // Letters and the like arrive as characters.

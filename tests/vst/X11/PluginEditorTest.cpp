@@ -1,0 +1,461 @@
+// The instrument's editor window through a host and the real ostrune.so,
+// under the X server: sized before it opens, opened inside the host's
+// window, showing the editor's off-screen picture, repainted on the ticks
+// that the host's idle calls drive, and surviving what hosts do (opening
+// twice, destroying their window first, several instances, audio on another
+// thread, no display at all).
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AudioEffect.h"
+#include "EditorHost.h"
+#include "Editor_VST.h"
+#include "Events/EventTimerSubscription_UIA.h"
+#include "GDI/Picture_UIA.h"
+#include "Lumivant APP/SibrantApp.h"
+#include "PictureManager_KGL.h"
+#include "../PluginTestSupport.h"
+#include "PngFile.h"
+#include "ResourceManager_KGL.h"
+#include "ScopedEnv.h"
+#include "forms/Sibrant/SibrantEditor.h"
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWidth = 729;
+constexpr int kStripHeight = 7;
+// The closing strip's artwork.
+constexpr std::uint32_t kClosingStripPicture = 111;
+// Idle calls a test waits at most for one tick of the editor (40 ms apart;
+// the host idles every 20 ms).
+constexpr int kIdleLimit = 250;
+
+SibrantEditor& editorOf(VstHost& host)
+{
+    return *rootOf(host).editor;
+}
+
+Editor_VST& glueOf(VstHost& host)
+{
+    return *static_cast<Editor_VST*>(static_cast<AudioEffect*>(host.effect()->object)->getEditor());
+}
+
+ERect sizeOf(VstHost& host)
+{
+    ERect* rect = nullptr;
+    EXPECT_EQ(host.dispatch(effOpcode::editGetRect, 0, 0, &rect), 1);
+    return rect ? *rect : ERect{};
+}
+
+// The editor's off-screen picture as the screen shows it (0xRRGGBB).
+std::vector<std::uint32_t> pictureOf(VstHost& host, int* width, int* height)
+{
+    const Picture_UIA& p = *editorOf(host).getOffscreen();
+    *width = static_cast<int>(p.getWidth());
+    *height = static_cast<int>(p.getHeight());
+    std::vector<std::uint32_t> out(p.getPixels(), p.getPixels() + p.getWidth() * p.getHeight());
+    for (std::uint32_t& v : out)
+        v &= 0xFFFFFFu;
+    return out;
+}
+
+// The host's window shows the editor's picture in its top left corner.
+::testing::AssertionResult showsThePicture(EditorHost& editor, VstHost& host)
+{
+    int pw = 0, ph = 0;
+    const std::vector<std::uint32_t> picture = pictureOf(host, &pw, &ph);
+    if (pw == 0 || ph == 0)
+        return ::testing::AssertionFailure() << "the picture is empty";
+    std::vector<std::uint32_t> shown;
+    int w = 0, h = 0;
+    if (!editor.capture(shown, w, h))
+        return ::testing::AssertionFailure() << "cannot read the host's window";
+    if (w < pw || h < ph)
+        return ::testing::AssertionFailure() << "window " << w << " x " << h << ", picture " << pw << " x " << ph;
+    for (int y = 0; y < ph; ++y)
+        for (int x = 0; x < pw; ++x)
+            if (shown[static_cast<size_t>(y * w + x)] != picture[static_cast<size_t>(y * pw + x)])
+                return ::testing::AssertionFailure() << "pixel " << x << "," << y << " shows " << std::hex
+                                                     << shown[static_cast<size_t>(y * w + x)] << ", picture "
+                                                     << picture[static_cast<size_t>(y * pw + x)];
+    return ::testing::AssertionSuccess();
+}
+
+// Opens the editor in the host's window and, after one idle, the window
+// shows the editor's picture.
+::testing::AssertionResult opensShowingThePicture(EditorHost& editor, VstHost& host)
+{
+    std::string error;
+    if (!editor.open(error))
+        return ::testing::AssertionFailure() << error;
+    editor.idle();
+    return showsThePicture(editor, host);
+}
+
+// The library's windows inside the host's window.
+std::vector<Window> childrenOf(EditorHost& editor)
+{
+    Window root = None, parent = None, *children = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> out;
+    XSync(editor.getDisplay(), False);
+    if (XQueryTree(editor.getDisplay(), editor.getWindow(), &root, &parent, &children, &count) && children) {
+        out.assign(children, children + count);
+        XFree(children);
+    }
+    return out;
+}
+
+Size sizeOfWindow(Display* display, Window window)
+{
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display, window, &a))
+        return Size{-1, -1};
+    return Size{a.width, a.height};
+}
+
+// Paints over the editor's window from the host's side, marks the closing
+// strip invalid, and idles until the window shows the editor's picture
+// again: only the editor's tick redraws an invalid form and asks for the
+// paint.
+::testing::AssertionResult repaintsOnTheNextTicks(EditorHost& editor, VstHost& host)
+{
+    const std::vector<Window> ours = childrenOf(editor);
+    if (ours.size() != 1)
+        return ::testing::AssertionFailure() << ours.size() << " windows in the host's window";
+    Display* d = editor.getDisplay();
+    GC gc = XCreateGC(d, ours[0], 0, nullptr);
+    XSetForeground(d, gc, 0xFF00FF);
+    XFillRectangle(d, ours[0], gc, 0, 0, kWidth, kStripHeight);
+    XFreeGC(d, gc);
+    XSync(d, False);
+    if (showsThePicture(editor, host))
+        return ::testing::AssertionFailure() << "the paint over the window did not show";
+    editorOf(host).getClosingStrip().invalidateAll();
+    for (int i = 0; i < kIdleLimit; ++i) {
+        editor.run(0);
+        if (showsThePicture(editor, host))
+            return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "no tick redrew the invalid form: " << showsThePicture(editor, host).message();
+}
+
+class PluginEditor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no X display (scripts/test starts one)";
+        // The server resets when its last client leaves: keep one.
+        static Display* keepAlive = XOpenDisplay(nullptr);
+        ASSERT_NE(keepAlive, nullptr);
+        host = loadPlugin();
+        ASSERT_TRUE(host);
+    }
+
+    std::unique_ptr<VstHost> host;
+};
+
+} // namespace
+
+TEST_F(PluginEditor, OpensInsideTheHostsWindowAndShowsTheEditorsPicture)
+{
+    Editor_VST& glue = glueOf(*host);
+    EXPECT_TRUE(host->effect()->flags & effFlags::hasEditor);
+    EXPECT_FALSE(glue.isLaidOut());
+    // Hosts size their window before they open the editor.
+    const ERect before = sizeOf(*host);
+    EXPECT_TRUE(glue.isLaidOut());
+    EXPECT_EQ(before.right - before.left, kWidth);
+    EXPECT_EQ(before.bottom - before.top, kStripHeight);
+
+    EditorHost editor(*host);
+    std::string error;
+    ASSERT_TRUE(editor.open(error)) << error;
+    EXPECT_TRUE(rootOf(*host).editorOpen.load());
+    const std::vector<Window> ours = childrenOf(editor);
+    ASSERT_EQ(ours.size(), 1u);
+    const Size size = sizeOfWindow(editor.getDisplay(), ours[0]);
+    EXPECT_EQ(size.width, kWidth);
+    EXPECT_EQ(size.height, kStripHeight);
+    ASSERT_NE(glue.getTimerSubscription(), nullptr);
+    EXPECT_EQ(glue.getTimerSubscription()->getPeriodMs(), 40u);
+    EXPECT_EQ(glue.getTimerSubscription()->getPriority(), -10);
+
+    editor.idle();
+    EXPECT_TRUE(showsThePicture(editor, *host));
+    // What the default view shows is the closing strip's artwork.
+    ResourceManager_KGL artwork;
+    ASSERT_TRUE(artwork.open(1, 1));
+    const Picture_UIA* strip = artwork.getPictureManager()->get(kClosingStripPicture);
+    ASSERT_NE(strip, nullptr);
+    int pw = 0, ph = 0;
+    const std::vector<std::uint32_t> picture = pictureOf(*host, &pw, &ph);
+    ASSERT_EQ(pw, static_cast<int>(strip->getWidth()));
+    ASSERT_EQ(ph, static_cast<int>(strip->getHeight()));
+    for (int i = 0; i < pw * ph; ++i)
+        ASSERT_EQ(picture[static_cast<size_t>(i)], strip->getPixels()[i] & 0xFFFFFFu) << "pixel " << i;
+    artwork.getPictureManager()->release(kClosingStripPicture);
+    artwork.close();
+
+    // Keys the host reports reach the editor's forms; none of these takes one.
+    EXPECT_EQ(host->dispatch(effOpcode::editKeyDown, 'a', 0, nullptr, 0.0f), 0);
+    EXPECT_EQ(host->dispatch(effOpcode::editKeyUp, 'a', 0, nullptr, 0.0f), 0);
+
+    editor.close();
+    EXPECT_FALSE(rootOf(*host).editorOpen.load());
+    EXPECT_EQ(glue.getTimerSubscription(), nullptr);
+    EXPECT_FALSE(glue.isOpen());
+}
+
+TEST_F(PluginEditor, TheHostsIdleCallsDriveTheTicksThatRepaint)
+{
+    EditorHost editor(*host);
+    ASSERT_TRUE(opensShowingThePicture(editor, *host));
+    EXPECT_TRUE(repaintsOnTheNextTicks(editor, *host));
+}
+
+TEST_F(PluginEditor, TheLayoutRunsOnceAcrossCloseAndOpen)
+{
+    // A project whose editor shows its edit panels: of them the spacer under
+    // the info panel and the closing strip are built.
+    const Bytes project = chunkWithFullEditorView();
+    ASSERT_GT(host->setChunk(project, false), 0);
+    ERect r = sizeOf(*host);
+    EXPECT_EQ(r.bottom, 2 * kStripHeight);
+    SibrantEditor& forms = editorOf(*host);
+    {
+        EditorHost editor(*host);
+        std::string error;
+        ASSERT_TRUE(editor.open(error)) << error;
+        editor.idle();
+        EXPECT_TRUE(showsThePicture(editor, *host));
+        // The panels keep what happened to them while the window was open:
+        // here a form hidden without a new layout.
+        forms.setFormActive(&forms.getSpacer(0), false);
+        editor.idle();
+        const std::vector<Window> ours = childrenOf(editor);
+        ASSERT_EQ(ours.size(), 1u);
+        EXPECT_EQ(sizeOfWindow(editor.getDisplay(), ours[0]).height, kStripHeight) << "the window follows its forms";
+        EXPECT_TRUE(showsThePicture(editor, *host));
+        editor.close();
+        EXPECT_FALSE(rootOf(*host).editorOpen.load());
+    }
+    // Opened again, the views are not laid out again: the spacer stays hidden.
+    r = sizeOf(*host);
+    EXPECT_EQ(r.bottom, kStripHeight);
+    EditorHost again(*host);
+    std::string error;
+    ASSERT_TRUE(again.open(error)) << error;
+    EXPECT_TRUE(rootOf(*host).editorOpen.load());
+    EXPECT_FALSE(forms.getSpacer(0).isActive());
+    const std::vector<Window> ours = childrenOf(again);
+    ASSERT_EQ(ours.size(), 1u);
+    EXPECT_EQ(sizeOfWindow(again.getDisplay(), ours[0]).height, kStripHeight);
+    again.idle();
+    EXPECT_TRUE(showsThePicture(again, *host));
+    again.close();
+    EXPECT_FALSE(rootOf(*host).editorOpen.load());
+}
+
+TEST_F(PluginEditor, AHostOpeningTwiceOrDestroyingItsWindowFirstIsSurvived)
+{
+    EditorHost editor(*host);
+    std::string error;
+    ASSERT_TRUE(editor.open(error)) << error;
+    // Open again into the same window, no close between: one window of ours.
+    ASSERT_EQ(host->dispatch(effOpcode::editOpen, 0, 0, reinterpret_cast<void*>(editor.getWindow())), 1);
+    EXPECT_EQ(childrenOf(editor).size(), 1u);
+    editor.idle();
+    EXPECT_TRUE(showsThePicture(editor, *host));
+    EXPECT_TRUE(rootOf(*host).editorOpen.load());
+
+    // The host destroys its window while the editor is open, idles, closes.
+    editor.destroyWindow();
+    editor.idle();
+    host->dispatch(effOpcode::editIdle);
+    EXPECT_EQ(glueOf(*host).getTimerSubscription(), nullptr) << "the window's end cancels the tick";
+    editor.close();
+    EXPECT_FALSE(rootOf(*host).editorOpen.load());
+
+    // And opens it again in a new window.
+    EditorHost again(*host);
+    ASSERT_TRUE(opensShowingThePicture(again, *host));
+    EXPECT_TRUE(repaintsOnTheNextTicks(again, *host));
+
+    // An open into a window that does not exist closes the one that was
+    // open and leaves none.
+    EXPECT_EQ(host->dispatch(effOpcode::editOpen, 0, 0, reinterpret_cast<void*>(std::uintptr_t(0x7FFFFFF0))), 0);
+    EXPECT_FALSE(rootOf(*host).editorOpen.load());
+    EXPECT_TRUE(childrenOf(again).empty());
+    again.idle();
+}
+
+TEST_F(PluginEditor, OpenAndCloseTwentyTimes)
+{
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        EditorHost editor(*host);
+        ASSERT_TRUE(opensShowingThePicture(editor, *host));
+        ASSERT_TRUE(rootOf(*host).editorOpen.load());
+        editor.close();
+        ASSERT_FALSE(rootOf(*host).editorOpen.load());
+        ASSERT_EQ(glueOf(*host).getTimerSubscription(), nullptr);
+    }
+}
+
+TEST_F(PluginEditor, TwoInstancesShowTheirEditorsAtOnce)
+{
+    auto second = loadPlugin();
+    ASSERT_TRUE(second);
+    auto first = std::make_unique<EditorHost>(*host);
+    EditorHost other(*second);
+    std::string error;
+    ASSERT_TRUE(first->open(error)) << error;
+    ASSERT_TRUE(other.open(error)) << error;
+    EXPECT_TRUE(rootOf(*host).editorOpen.load());
+    EXPECT_TRUE(rootOf(*second).editorOpen.load());
+    first->idle();
+    other.idle();
+    EXPECT_TRUE(showsThePicture(*first, *host));
+    EXPECT_TRUE(showsThePicture(other, *second));
+    EXPECT_TRUE(repaintsOnTheNextTicks(*first, *host));
+    EXPECT_TRUE(repaintsOnTheNextTicks(other, *second));
+
+    // One closed, the other goes on.
+    first.reset();
+    EXPECT_FALSE(rootOf(*host).editorOpen.load());
+    EXPECT_TRUE(rootOf(*second).editorOpen.load());
+    EXPECT_TRUE(repaintsOnTheNextTicks(other, *second));
+}
+
+TEST_F(PluginEditor, AnInstanceClosedWithItsEditorOpenLeavesNothingBehind)
+{
+    // The host deletes an instance whose editor it never closed; the
+    // library stays loaded for another instance, whose editor then ticks.
+    auto other = loadPlugin();
+    ASSERT_TRUE(other);
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    const Window parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, kWidth, kStripHeight, 0, 0, 0);
+    XSync(d, False);
+    ASSERT_EQ(host->dispatch(effOpcode::editOpen, 0, 0, reinterpret_cast<void*>(parent)), 1);
+    host->dispatch(effOpcode::editIdle);
+    host.reset();
+    XDestroyWindow(d, parent);
+    XCloseDisplay(d);
+
+    EditorHost editor(*other);
+    ASSERT_TRUE(opensShowingThePicture(editor, *other));
+    EXPECT_TRUE(repaintsOnTheNextTicks(editor, *other));
+}
+
+TEST_F(PluginEditor, TheEditorComesAndGoesWhileAnotherThreadPlays)
+{
+    ASSERT_GT(host->setChunk(chunkWithSynthOnB(0), false), 0);
+    host->resume();
+    std::atomic<bool> playing{true};
+    std::atomic<int> blocks{0};
+    std::atomic<bool> finite{true};
+    std::thread audio([&] {
+        // The host's audio thread: blocks with notes and a controller, whose
+        // changes reach the editor's notification entry.
+        std::vector<float> left(128), right(128);
+        float* outs[2] = {left.data(), right.data()};
+        int64_t frame = 0;
+        int n = 0;
+        while (playing.load() || n < 8) {
+            std::vector<VstHost::MidiEvent> midi;
+            if (n % 8 == 0)
+                midi.push_back(note(frame, 0x90, 60 + n % 12, 100));
+            if (n % 8 == 4) {
+                midi.push_back(note(frame, 0x80, 60 + (n - 4) % 12, 0));
+                midi.push_back(note(frame, 0xB0, 7, n % 128));
+            }
+            host->processBlock(nullptr, outs, 128, midi);
+            if (!allFinite(left) || !allFinite(right))
+                finite.store(false);
+            frame += 128;
+            ++n;
+            blocks.store(n);
+        }
+    });
+    for (int round = 0; round < 3; ++round) {
+        EditorHost editor(*host);
+        std::string error;
+        ASSERT_TRUE(editor.open(error)) << error;
+        EXPECT_TRUE(rootOf(*host).editorOpen.load());
+        for (int i = 0; i < 10; ++i)
+            editor.run(0);
+        EXPECT_TRUE(showsThePicture(editor, *host));
+        editor.close();
+    }
+    playing.store(false);
+    audio.join();
+    EXPECT_TRUE(finite.load());
+    EXPECT_GE(blocks.load(), 8);
+}
+
+TEST(PluginEditorWithoutDisplay, TheEditorDoesNotOpenAndTheHostLives)
+{
+    ScopedEnv noDisplay("DISPLAY", nullptr);
+    auto host = loadPlugin();
+    ASSERT_TRUE(host);
+    const ERect r = sizeOf(*host);
+    EXPECT_EQ(r.right, kWidth) << "the size is known without a display";
+    EXPECT_EQ(host->dispatch(effOpcode::editOpen, 0, 0, reinterpret_cast<void*>(std::uintptr_t(0x7FFFFFF0))), 0);
+    EXPECT_FALSE(rootOf(*host).editorOpen.load());
+    host->dispatch(effOpcode::editIdle);
+    host->dispatch(effOpcode::editClose);
+    EXPECT_FALSE(rootOf(*host).editorOpen.load());
+    // The instance still plays.
+    const Stereo out = render(*host, 4096, 128, {note(0, 0x90, 60, 100)});
+    EXPECT_TRUE(allFinite(out.left));
+}
+
+TEST(PluginEditorCommand, TheCommandLineHostShowsTheEditorAndSavesWhatItShows)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display";
+    const char* tmp = std::getenv("OSTRUNE_TEST_TMP");
+    const fs::path dir = fs::path(tmp ? tmp : "/tmp") / "plugin-editor-command";
+    fs::create_directories(dir);
+    const std::string png = (dir / "editor.png").string();
+    fs::remove(png);
+    const std::string command =
+        std::string(VSTHOST_EXECUTABLE) + " --editor 0.3 --screenshot " + png + " " + pluginPath();
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::string error;
+    ASSERT_TRUE(PngFile::read(png, width, height, pixels, error)) << error;
+    EXPECT_EQ(width, kWidth);
+    EXPECT_EQ(height, kStripHeight);
+    // The closing strip's artwork, as this process reads it.
+    ResourceManager_KGL artwork;
+    ASSERT_TRUE(artwork.open(1, 1));
+    const Picture_UIA* strip = artwork.getPictureManager()->get(kClosingStripPicture);
+    ASSERT_NE(strip, nullptr);
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(strip->getWidth() * strip->getHeight()));
+    for (size_t i = 0; i < pixels.size(); ++i)
+        ASSERT_EQ(pixels[i], strip->getPixels()[i] & 0xFFFFFFu) << "pixel " << i;
+    artwork.getPictureManager()->release(kClosingStripPicture);
+    artwork.close();
+    fs::remove_all(dir);
+}
