@@ -194,7 +194,6 @@ Size getDialogBaseUnits()
 
 DialogImplX11_UIA::DialogImplX11_UIA(Dialog_UIA* d)
     : WindowImplX11_UIA(d)
-    , dialog(d)
 {
 }
 

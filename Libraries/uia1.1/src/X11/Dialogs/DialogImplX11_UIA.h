@@ -75,7 +75,6 @@ private:
     void finish();
     void setProperties(const WindowParams& p, const Rect& frame);
 
-    Dialog_UIA* dialog;
     bool modal = false;
     bool ended = false;
     bool shown = false;
