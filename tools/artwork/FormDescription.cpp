@@ -5,7 +5,9 @@
 #include "Controls/LabelControl_KGL.h"
 #include "Controls/LevelMonitorControl_KGL.h"
 #include "Controls/SelectorControl_KGL.h"
+#include "Controls/ShadeAreaControl_KGL.h"
 #include "Controls/SwitchControl_KGL.h"
+#include "Controls/TextEditControl_KGL.h"
 #include "Controls/ValueEditControl_KGL.h"
 #include "Form_KGL.h"
 #include "Framework/PanelItem_KGL.h"
@@ -59,7 +61,11 @@ std::unique_ptr<Control_KGL> plainControl(ControlLine&)
 //   ButtonMenu: items=<a,-,b> (the menu's rows, "-" a separator)
 //   ValueEdit: format=<printf> min=<f> max=<f> keys=0|1 drag=<mode>
 //   Selector: picture=<id> steps=<n> framemode=0|1 drag=<mode> keys=0|1
-//   LevelMonitor: picture=<id>
+//     vertical=0|1 min=<f> max=<f> sensitivity=<f> disabled=0|1
+//   LevelMonitor: picture=<id> range=<n> peaks=<n>
+//   TextEdit: font= align= valign= bg=picture:|framed: margins= multiline=0|1
+//     and at most one caption, the text
+//   ShadeArea: colour=<argb>
 
 // Takes a field out of the line; empty when it is not there.
 std::string take(ControlLine& c, const char* name)
@@ -210,6 +216,11 @@ std::unique_ptr<Control_KGL> selector(ControlLine& c)
     control->setFrameMode(takeNumber(c, "framemode", 0, 1, control->getFrameMode()) != 0);
     control->setDragMode(static_cast<std::uint32_t>(takeNumber(c, "drag", 0, 16, control->getDragMode())));
     control->setKeysEnabled(takeNumber(c, "keys", 0, 1, control->getKeysEnabled()) != 0);
+    control->setVertical(takeNumber(c, "vertical", 0, 1, control->getVertical()) != 0);
+    control->setDisabledFrame(takeNumber(c, "disabled", 0, 1, control->getDisabledFrame()) != 0);
+    control->setMinimum(takeFloat(c, "min", control->getMinimum()));
+    control->setMaximum(takeFloat(c, "max", control->getMaximum()));
+    control->setDragSensitivity(takeFloat(c, "sensitivity", control->getDragSensitivity()));
     return control;
 }
 
@@ -217,6 +228,41 @@ std::unique_ptr<Control_KGL> levelMonitor(ControlLine& c)
 {
     auto control = made<LevelMonitorControl_KGL>("LevelMonitor");
     control->setPicture(static_cast<std::uint32_t>(takeNumber(c, "picture", 0, 0xFFFF, 0)));
+    if (const long long range = takeNumber(c, "range", 1, 0x7FFFFFFF, 0); range > 0)
+        control->setRange(static_cast<std::uint32_t>(range));
+    control->setPeakFrames(static_cast<std::uint32_t>(takeNumber(c, "peaks", 0, 64, control->getPeakFrames())));
+    return control;
+}
+
+// The text edit names the setters of its look in its own way; a text panel
+// read into a label first gives the same fields the same meaning.
+std::unique_ptr<Control_KGL> textEdit(ControlLine& c)
+{
+    auto control = made<TextEditControl_KGL>(TextEditControl_KGL::typeName);
+    if (const auto bg = c.fields.find("bg"); bg != c.fields.end() && bg->second.rfind("colour", 0) == 0)
+        fail(c.source, c.lineNumber, "a text edit's background is a picture");
+    control->setScrollBarsEnabled(takeNumber(c, "multiline", 0, 1, 0) != 0);
+    LabelControl_KGL look;
+    textPanelFields(c, look);
+    control->setFontId(look.getFontId());
+    control->setHorizontalAlignment(look.getTextAlignH());
+    control->setVerticalAlignment(look.getTextAlignV());
+    control->setBackgroundMode(look.getBackgroundMode());
+    if (look.getBackgroundPicture())
+        control->setBackgroundPicture(look.getBackgroundPicture());
+    control->setLeftMargin(look.getTextMarginLeft());
+    control->setTopMargin(look.getTextMarginTop());
+    control->setRightMargin(look.getTextMarginRight());
+    control->setBottomMargin(look.getTextMarginBottom());
+    control->setText(look.getText().c_str());
+    return control;
+}
+
+std::unique_ptr<Control_KGL> shadeArea(ControlLine& c)
+{
+    auto control = made<ShadeAreaControl_KGL>("ShadeArea");
+    control->setColour(static_cast<std::uint32_t>(
+        takeNumber(c, "colour", 0, 0xFFFFFFFFLL, ShadeAreaControl_KGL::defaultColour)));
     return control;
 }
 
@@ -285,6 +331,54 @@ void parseControl(Form_KGL& form, const std::vector<std::string>& words, const s
     form.addControl(control.release());
 }
 
+void parseDecoration(FormDescription& d, const std::vector<std::string>& words, const std::string& source, int line)
+{
+    static const std::map<std::string, Decoration::Kind> kinds = {
+        {"section", Decoration::section}, {"caption", Decoration::caption}, {"well", Decoration::well},
+        {"socket", Decoration::socket},   {"dbscale", Decoration::dbScale},
+    };
+    if (!d.panelPicture)
+        fail(source, line, "'" + words[0] + "' needs a panel background before it");
+    if (words.size() < 5)
+        fail(source, line, "'" + words[0] + "' needs four edges");
+    Decoration dec;
+    dec.kind = kinds.at(words[0]);
+    dec.lineNumber = line;
+    const auto edge = [&](const std::string& w, const char* what) {
+        return static_cast<std::int32_t>(number(w, 0, Form_KGL::maximumExtent, source, line, what));
+    };
+    dec.box = Rect{edge(words[1], "left edge"), edge(words[2], "top edge"), edge(words[3], "right edge"),
+                   edge(words[4], "bottom edge")};
+    if (dec.box.isEmpty())
+        fail(source, line, "the box is empty");
+    const bool hasText = dec.kind == Decoration::caption || dec.kind == Decoration::section;
+    dec.font = dec.kind == Decoration::section ? 4 : dec.kind == Decoration::dbScale ? 2 : 6;
+    for (std::size_t i = 5; i < words.size(); ++i) {
+        if (isCaption(words[i])) {
+            if (!hasText || !dec.text.empty())
+                fail(source, line, "'" + words[0] + "' takes " + (hasText ? "one text" : "no text"));
+            dec.text = captionText(words[i]);
+        } else if (dec.kind == Decoration::caption && words[i].rfind("font=", 0) == 0) {
+            dec.font = static_cast<std::uint32_t>(number(words[i].substr(5), 1, 12, source, line, "font"));
+        } else if (dec.kind == Decoration::caption && words[i].rfind("align=", 0) == 0) {
+            const std::string a = words[i].substr(6);
+            if (a == "left")
+                dec.align = 0;
+            else if (a == "centre")
+                dec.align = 1;
+            else if (a == "right")
+                dec.align = 2;
+            else
+                fail(source, line, "bad align '" + a + "'");
+        } else {
+            fail(source, line, "unexpected '" + words[i] + "'");
+        }
+    }
+    if (dec.kind == Decoration::caption && dec.text.empty())
+        fail(source, line, "a caption needs its text");
+    d.decorations.push_back(dec);
+}
+
 } // namespace
 
 const std::map<std::string, ControlBuilder>& controlBuilders()
@@ -297,6 +391,8 @@ const std::map<std::string, ControlBuilder>& controlBuilders()
         {"ValueEdit", valueEdit},
         {"Selector", selector},
         {"LevelMonitor", levelMonitor},
+        {"TextEdit", textEdit},
+        {"ShadeArea", shadeArea},
     };
     return builders;
 }
@@ -379,16 +475,23 @@ FormDescription parseFormDescription(const std::string& text, const std::string&
                 d.form->setBackgroundMode(PanelItem_KGL::modeColour);
                 d.form->setBackgroundColour(
                     static_cast<std::uint32_t>(number(words[2], 0, 0xFFFFFFFFLL, source, line, "colour")));
+            } else if (kind == "panel" && words.size() == 3) {
+                // A picture of its own, drawn from the description.
+                d.form->setBackgroundMode(PanelItem_KGL::modePicture);
+                d.panelPicture = static_cast<std::uint32_t>(number(words[2], 1, 0xFFFF, source, line, "picture id"));
+                d.form->setBackgroundPicture(d.panelPicture);
             } else if ((kind == "picture" || kind == "framed") && words.size() == 3) {
                 d.form->setBackgroundMode(kind == "picture" ? PanelItem_KGL::modePicture
                                                             : PanelItem_KGL::modeFramedPicture);
                 d.form->setBackgroundPicture(
                     static_cast<std::uint32_t>(number(words[2], 1, 0xFFFF, source, line, "picture id")));
             } else {
-                fail(source, line, "background is none, colour <argb>, picture <id> or framed <id>");
+                fail(source, line, "background is none, colour <argb>, picture <id>, framed <id> or panel <id>");
             }
         } else if (key == "control") {
             parseControl(*d.form, words, source, line);
+        } else if (key == "section" || key == "caption" || key == "well" || key == "socket" || key == "dbscale") {
+            parseDecoration(d, words, source, line);
         } else {
             fail(source, line, "unknown line '" + key + "'");
         }
