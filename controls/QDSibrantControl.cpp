@@ -1,6 +1,8 @@
 #include "controls/QDSibrantControl.h"
 
 #include "Controls/LabelControl_KGL.h"
+#include "Events/Events_UIA.h"
+#include "Framework/ControlMessages_KGL.h"
 #include "Lumivant APP/SibrantApp.h"
 #include "Lumivant APP/SibrantAppAutomation.h"
 #include "forms/Sibrant/SibrantForm.h"
@@ -11,6 +13,9 @@ namespace {
 
 // Texts that were never set read "Kolm".
 constexpr const char* unsetText = "Kolm";
+// What a factory gives a control made without texts.
+constexpr const char* noName = "????";
+constexpr const char* noHelp = "no help available";
 
 } // namespace
 
@@ -51,6 +56,12 @@ void QDSibrantControl::setHelp(const char* text)
     copyBounded(help, text, helpCapacity);
     if (helpLabel)
         helpLabel->setText(help);
+}
+
+void QDSibrantControl::setTexts(const char* nameText, const char* helpText)
+{
+    copyBounded(name, nameText ? nameText : noName, nameCapacity);
+    copyBounded(help, helpText ? helpText : noHelp, helpCapacity);
 }
 
 void QDSibrantControl::setValueText(const char* text)
@@ -123,4 +134,19 @@ void QDSibrantControl::setHelpLineLabels(LabelControl_KGL* nameLine, LabelContro
     valueLabel = valueLine;
     midiLabel = midiLine;
     helpLabel = helpLine;
+}
+
+void QDSibrantControl::followPointer(std::uint32_t message, void* event)
+{
+    switch (message) {
+    case EventNumber_UIA::mouseMove:
+    case ControlMessage_KGL::pointerEnter:
+        showInfo(event);
+        break;
+    case ControlMessage_KGL::pointerLeave:
+        clearInfo();
+        break;
+    default:
+        break;
+    }
 }

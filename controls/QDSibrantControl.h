@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class KolmProductImpl;
@@ -37,6 +38,9 @@ public:
     // (none without one).
     void setOwner(SibrantForm* form);
     SibrantForm* getOwner() const { return owner; }
+    // The same: in a bound control getOwner also names the toolkit control's
+    // owner form, so the bound classes use this one.
+    SibrantForm* getOwnerForm() const { return owner; }
     KolmProductImpl* getProduct() const { return product; }
 
     void setLocalIndex(std::int32_t index) { localIndex = index; }
@@ -46,8 +50,11 @@ public:
     void setAutomationIndex(std::int32_t index);
     std::int32_t getAutomationIndex() const { return automationIndex; }
 
-    bool isLearning() const { return learning; }
-    void setLearning(bool on) { learning = on; }
+    // The learn flag is also cleared by a learnt controller's notification,
+    // which may come from the audio thread: a single byte, read on the next
+    // GUI tick.
+    bool isLearning() const { return learning.load(std::memory_order_relaxed); }
+    void setLearning(bool on) { learning.store(on, std::memory_order_relaxed); }
     void setNameFollowsParameter(bool on) { nameFollowsParameter = on; }
     bool getNameFollowsParameter() const { return nameFollowsParameter; }
 
@@ -56,6 +63,11 @@ public:
     void setName(const char* text);
     void setHelp(const char* text);
     void setValueText(const char* text);
+    // The texts a factory gives its control: a null name reads "????", a
+    // null help "no help available". They are only stored (the help line
+    // shows them when the pointer comes), so building a panel leaves the
+    // help line as it was.
+    void setTexts(const char* nameText, const char* helpText);
     const char* getName() const { return name; }
     const char* getHelp() const { return help; }
     const char* getValueText() const { return valueText; }
@@ -74,11 +86,15 @@ public:
     LabelControl_KGL* getHelpLabel() const { return helpLabel; }
 
 protected:
+    // The hover routing of the switches, labels, edits and menu buttons:
+    // enter and move fill the help line, leave empties it.
+    void followPointer(std::uint32_t message, void* event);
+
     SibrantForm* owner = nullptr;
     KolmProductImpl* product = nullptr;
     std::int32_t localIndex = 0;
     std::int32_t automationIndex = -1;
-    bool learning = false;
+    std::atomic<bool> learning{false};
     bool nameFollowsParameter = false;
     LabelControl_KGL* nameLabel = nullptr;
     LabelControl_KGL* valueLabel = nullptr;

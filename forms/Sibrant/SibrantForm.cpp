@@ -5,6 +5,8 @@
 #include "Lumivant APP/SibrantApp.h"
 #include "controls/QDSibrantControl.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -23,6 +25,15 @@ enum ContextItem
 QDSibrantControl* boundPart(Control_KGL* control)
 {
     return dynamic_cast<QDSibrantControl*>(control);
+}
+
+// An amount in percent, truncated toward zero; a damaged amount (NaN or far
+// out of range) cannot overflow the conversion.
+int percentOf(float amount)
+{
+    if (std::isnan(amount))
+        return 0;
+    return static_cast<int>(std::clamp(amount, -100.0f, 100.0f) * 100.0f);
 }
 
 } // namespace
@@ -126,7 +137,7 @@ void SibrantForm::openContextMenu(std::int32_t x, std::int32_t y, Control_KGL* c
         const ControlRateModule* source = model ? model->sources[k] : nullptr;
         const char* sourceName = source ? source->getName() : "";
         // Truncated toward zero; the plus sign follows the amount itself.
-        const int percent = static_cast<int>(amounts[k] * 100.0f);
+        const int percent = percentOf(amounts[k]);
         char line[96];
         if (amounts[k] > 0.0f)
             std::snprintf(line, sizeof line, "%s =  %s%d%%", sourceName, "+", percent);
