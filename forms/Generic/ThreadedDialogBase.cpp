@@ -38,7 +38,7 @@ std::int32_t ThreadedDialogBase::runModal(const WindowParams& p, WindowBase_UIA*
     setResult(-1);
     subscribeTimer(&progressTimer, progressTimerPeriodMs, progressTimerPriority);
     Worker worker(*this);
-    if (!worker.start(ThreadPriority_GP(0), 0)) {
+    if (!startWorker(worker)) {
         // No thread to be had: the job runs here, and there is nothing left
         // to show.
         unsubscribeTimer(progressTimer);
@@ -70,6 +70,11 @@ void ThreadedDialogBase::runJob()
         std::fputs("Ostrune: a background job failed\n", stderr);
     }
     workDone();
+}
+
+bool ThreadedDialogBase::startWorker(Thread_GP& worker)
+{
+    return worker.start(ThreadPriority_GP(0), 0);
 }
 
 void ThreadedDialogBase::workDone()

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class EventTimerSubscription_UIA;
+class Thread_GP;
 struct WindowParams;
 
 // A modal dialog made of forms that owns a worker thread: the job (run) goes
@@ -55,6 +56,8 @@ protected:
     // Whether this message is one of the dialog's own 1000 ms timer
     // messages (the dialog may hold subscriptions of other periods).
     bool isProgressTick(std::uint32_t message, const void* data) const;
+    // Starts the worker's thread; false when the system gives none.
+    virtual bool startWorker(Thread_GP& worker);
 
 private:
     class Worker;
