@@ -32,17 +32,10 @@ std::unique_ptr<TextRenderer> faceOf(std::uint32_t fontId, const DrawContext& co
     return std::make_unique<TextRenderer>(context.fontDirectory + "/" + f.file, f.pixelSize);
 }
 
-// The decibels a scale marks below full scale, and the number of each (the
-// top marks are ticks only: their numbers would crowd).
-struct ScaleMark
-{
-    int db;
-    const char* text;
-};
-constexpr ScaleMark scaleMarks[] = {{0, ""}, {6, ""}, {12, ""}, {24, "24"}, {48, "48"}, {72, "72"}};
+// The decibels a scale names below full scale, from the top down.
+constexpr int scaleMarks[] = {0, 24, 48, 72};
 // The meters map 0 dB to the top and -92 dB to the bottom, linearly.
 constexpr double meterRangeDb = 92.0;
-
 int markY(const Rect& box, int db)
 {
     return box.top + static_cast<int>(std::lround((box.bottom - box.top - 1) * db / meterRangeDb));
@@ -114,20 +107,23 @@ void drawSocket(Canvas& c, const Rect& b)
     c.fillCircle(cx, cy, r - 1.5, 0xFF28343A);
 }
 
+// The numbers right-aligned beside the meter, each centred on its level
+// (the first one hangs from the top); one that would touch the number above
+// it moves down.
 void drawScale(Canvas& c, const Decoration& d, const DrawContext& context)
 {
     const auto face = faceOf(d.font, context);
     const std::uint32_t ink = fontSpec(d.font).colour;
-    for (const ScaleMark& m : scaleMarks) {
-        const int y = markY(d.box, m.db);
-        for (int x = d.box.right - 3; x < d.box.right; ++x)
-            c.blend(x, y, ink, 0.7);
-        if (!*m.text)
-            continue;
-        // The digits' ink centred on the tick.
-        const int digitHeight = face->glyph('0').top;
-        const int w = face->width(m.text);
-        face->draw(c, d.box.right - 4 - w, y + digitHeight / 2, ink, m.text);
+    const int digitHeight = face->glyph('0').top;
+    int lowestInk = d.box.top - 2;
+    for (int db : scaleMarks) {
+        const std::string text = std::to_string(db);
+        int inkTop = std::max(markY(d.box, db) - digitHeight / 2, d.box.top);
+        inkTop = std::max(inkTop, lowestInk + 2);
+        if (inkTop + digitHeight > d.box.bottom)
+            break;
+        face->draw(c, d.box.right - face->width(text), inkTop + digitHeight, ink, text);
+        lowestInk = inkTop + digitHeight;
     }
 }
 

@@ -725,7 +725,7 @@ std::vector<PictureSpec> makeSpecs()
     connector.topBorder = 8;
     specs.push_back(connector);
     specs.push_back(simple(136, "presets list button", 18, 18, 4, drawListButton));
-    specs.push_back(simple(143, "level meter, decibels, vertical", 6, dbMeterHeight, dbMeterHeight + 1, drawDbMeter));
+    specs.push_back(simple(143, "level meter, decibels, vertical", 8, dbMeterHeight, dbMeterHeight + 1, drawDbMeter));
     specs.push_back(simple(140, "level meter, horizontal", 100, 6, meterLevels + 1,
                            [](Canvas& c, int f) { drawMeter(c, f, true); }));
     specs.push_back(simple(141, "level meter, vertical", 6, 60, meterLevels + 1,

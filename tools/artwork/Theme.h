@@ -49,10 +49,10 @@
 //     a light pointer from a third of its radius to its rim.
 //
 // Meters
-//   - A meter's scale stands beside it ("dbscale" in a description): ticks
-//     at 0, 6, 12, 24, 48 and 72 dB below full scale, numbers (font 2, 9 px)
-//     at 24, 48 and 72, placed as the meters map decibels (92 dB over the
-//     meter's height).
+//   - A meter's scale stands beside it ("dbscale" in a description): the
+//     numbers 0, 24, 48 and 72 (dB below full scale, font 2, 9 px),
+//     right-aligned against the meter at the levels the meters show them
+//     (92 dB over the meter's height).
 namespace theme {
 
 inline constexpr std::uint32_t panel = 0xFF3B4A52;       // panel texture base

@@ -832,3 +832,8 @@ void InterfaceBase_AB::getEngineTimeInfo(VstTimeInfo* info)
     }
     *info = t;
 }
+
+bool InterfaceBase_AB::init(ResourceManager_KGL*)
+{
+    return false;
+}

@@ -1,4 +1,7 @@
 #include "Canvas.h"
+#include "PanelBackground.h"
+#include "TextRenderer.h"
+#include "Theme.h"
 #include "FormDescription.h"
 #include "GlyphStrips.h"
 #include "Pictures.h"
@@ -7,6 +10,8 @@
 
 #include "Common/Region_GP.h"
 #include "Control_KGL.h"
+#include "Controls/TextEditControl_KGL.h"
+#include "Controls/TextPanelControl_KGL.h"
 #include "Controls/ButtonMenu_KGL.h"
 #include "Controls/LabelControl_KGL.h"
 #include "Controls/LevelMonitorControl_KGL.h"
@@ -489,6 +494,195 @@ TEST(FormDescriptionTest, TheLibrarysDescriptionsAreValid)
         ++count;
     }
     EXPECT_GE(count, 3);
+}
+
+// ---- panels with a background of their own, and the fit of every text ----
+
+const artwork::FontSpec& fontSpecOf(std::uint32_t id)
+{
+    for (const artwork::FontSpec& f : artwork::fontSpecs())
+        if (f.id == id)
+            return f;
+    throw std::runtime_error("no font " + std::to_string(id));
+}
+
+int textWidth(std::uint32_t fontId, const std::string& text)
+{
+    const artwork::FontSpec& f = fontSpecOf(fontId);
+    return artwork::TextRenderer(std::string(OSTRUNE_FONT_DIR) + "/" + f.file, f.pixelSize).width(text);
+}
+
+int fontHeight(std::uint32_t fontId)
+{
+    const artwork::FontSpec& f = fontSpecOf(fontId);
+    const artwork::TextRenderer face(std::string(OSTRUNE_FONT_DIR) + "/" + f.file, f.pixelSize);
+    return face.ascender() + face.descender();
+}
+
+bool overlaps(const Rect& a, const Rect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+std::vector<artwork::FormDescription> libraryForms()
+{
+    std::vector<artwork::FormDescription> forms;
+    for (const auto& e : std::filesystem::directory_iterator(OSTRUNE_FORM_DIR)) {
+        if (e.path().extension() != ".form")
+            continue;
+        std::ifstream in(e.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        forms.push_back(artwork::parseFormDescription(text, e.path().filename().string()));
+    }
+    return forms;
+}
+
+TEST(PanelBackgroundTest, DecorationsAreReadAndDrawnOverTheTile)
+{
+    RegionPool pool;
+    const std::string text = "form 30\nsize 128 64\nbackground panel 300\n"
+                             "section 4 4 124 60 \"TITLE\"\n"
+                             "caption 10 40 60 53 \"Gain\" align=left\n"
+                             "well 70 20 120 36\n"
+                             "socket 70 40 78 48\n"
+                             "dbscale 100 40 110 60\n";
+    const artwork::FormDescription d = artwork::parseFormDescription(text, "30.form");
+    EXPECT_EQ(d.panelPicture, 300u);
+    EXPECT_EQ(d.form->getBackground().getMode(), PanelItem_KGL::modePicture);
+    EXPECT_EQ(d.form->getBackground().getPictureId(), 300u);
+    ASSERT_EQ(d.decorations.size(), 5u);
+    EXPECT_EQ(d.decorations[0].kind, artwork::Decoration::section);
+    EXPECT_EQ(d.decorations[0].font, theme::titleFont);
+    EXPECT_EQ(d.decorations[1].font, theme::captionFont);
+    EXPECT_EQ(d.decorations[1].align, 0u);
+
+    const artwork::DrawContext context{OSTRUNE_FONT_DIR};
+    const auto picture = artwork::renderPanelBackground(d, context);
+    ASSERT_EQ(picture->getWidth(), 128u);
+    ASSERT_EQ(picture->getHeight(), 64u);
+    EXPECT_FALSE(picture->getAlpha());
+    // Outside every decoration the tile shows unchanged.
+    const auto find = [](std::uint32_t id) {
+        for (const artwork::PictureSpec& s : artwork::pictureSpecs())
+            if (s.id == id)
+                return s;
+        throw std::runtime_error("no picture");
+    };
+    const auto tile = artwork::renderPicture(find(109), context);
+    EXPECT_EQ(picture->getPixels()[1 * 128 + 1], tile->getPixels()[1 * 64 + 1]);
+    EXPECT_EQ(picture->getPixels()[62 * 128 + 126], tile->getPixels()[62 * 64 + 62]);
+    // The caption's ink lies in its box, left-aligned, in the caption colour.
+    const Rect ink = artwork::textBounds(d.decorations[1], context);
+    EXPECT_EQ(ink.left, 10);
+    EXPECT_GE(ink.top, 40);
+    EXPECT_LE(ink.bottom, 53);
+    EXPECT_EQ(ink.right - ink.left, textWidth(theme::captionFont, "Gain"));
+    int lit = 0;
+    for (int y = ink.top; y < ink.bottom; ++y)
+        for (int x = ink.left; x < ink.right; ++x)
+            lit += ((picture->getPixels()[y * 128 + x] >> 16) & 0xFF) > 0x80 ? 1 : 0;
+    EXPECT_GT(lit, 10) << "the caption is drawn";
+    // The well is darker than the section around it.
+    const std::uint32_t well = picture->getPixels()[28 * 128 + 95];
+    EXPECT_LT((well >> 8) & 0xFF, 0x30u);
+}
+
+TEST(PanelBackgroundTest, DecorationFaultsNameTheirLine)
+{
+    RegionPool pool;
+    struct Case
+    {
+        const char* text;
+        const char* where;
+    };
+    const Case cases[] = {
+        {"form 1\nsize 9 9\nbackground framed 109\ncaption 0 0 5 5 \"a\"\n", "f:4: 'caption' needs a panel"},
+        {"form 1\nsize 9 9\nbackground panel 300\ncaption 0 0 5 5\n", "f:4: a caption needs its text"},
+        {"form 1\nsize 9 9\nbackground panel 300\nwell 0 0 5 5 \"a\"\n", "f:4: 'well' takes no text"},
+        {"form 1\nsize 9 9\nbackground panel 300\nsection 5 0 5 5\n", "f:4: the box is empty"},
+        {"form 1\nsize 9 9\nbackground panel 300\ncaption 0 0 5 5 \"a\" font=13\n", "f:4: bad font"},
+        {"form 1\nsize 9 9\nbackground panel 300\ncaption 0 0 5 5 \"a\" align=up\n", "f:4: bad align"},
+        {"form 1\nsize 9 9\nbackground panel 300\nsocket 0 0 5\n", "f:4: 'socket' needs four edges"},
+        {"form 1\nsize 9 9\ncontrol TextEdit 1 0 0 5 5 3 bg=colour:0xFF000000\n", "f:3: a text edit's background"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            artwork::parseFormDescription(c.text, "f");
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.where, 0), 0u) << e.what();
+        }
+    }
+}
+
+TEST(FormDescriptionTest, TextEditsTakeTheLookOfATextPanel)
+{
+    RegionPool pool;
+    const artwork::FormDescription d = artwork::parseFormDescription(
+        "form 7\nsize 300 100\ncontrol TextEdit 1 0 0 200 40 3 bg=framed:161 font=3 margins=6,4,5,3 multiline=1 "
+        "sizing=0x10 \"notes\"\n",
+        "7.form");
+    const auto* edit = dynamic_cast<const TextEditControl_KGL*>(d.form->getControl(1));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->getTypeName(), "TextEdit");
+    EXPECT_EQ(edit->getText(), "notes");
+    EXPECT_EQ(edit->getFontId(), 3u);
+    EXPECT_EQ(edit->getBackgroundMode(), PanelItem_KGL::modeFramedPicture);
+    EXPECT_EQ(edit->getBackgroundPicture(), 161u);
+    EXPECT_EQ(edit->getLeftMargin(), 6);
+    EXPECT_EQ(edit->getTopMargin(), 4);
+    EXPECT_EQ(edit->getRightMargin(), 5);
+    EXPECT_EQ(edit->getBottomMargin(), 3);
+    EXPECT_TRUE(edit->getScrollBarsEnabled());
+    EXPECT_EQ(edit->getSizing(), 0x10u);
+}
+
+// What a musician reads must be whole: every text of a label, switch or
+// caption of the editor's panels fits inside its box with the margins and
+// the font it has, no caption or section title lies over a control, and no
+// two captions meet.
+TEST(FormDescriptionTest, EveryTextOfTheEditorsFormsFitsAndCoversNoControl)
+{
+    RegionPool pool;
+    const artwork::DrawContext context{OSTRUNE_FONT_DIR};
+    // The dialogs' forms (options, progress, about) are not the editor's.
+    const std::set<std::int32_t> dialogForms = {8, 17, 18, 20, 22, 24, 25};
+    for (const artwork::FormDescription& d : libraryForms()) {
+        if (dialogForms.count(d.id) || d.id == 900)
+            continue;
+        SCOPED_TRACE("form " + std::to_string(d.id));
+        std::vector<Rect> controls;
+        for (std::size_t i = 0; i < d.form->getControlCount(); ++i) {
+            const Control_KGL* c = d.form->getControlAt(i);
+            controls.push_back(c->getRect());
+            const auto* panel = dynamic_cast<const TextPanelControl_KGL*>(c);
+            if (!panel || panel->getText().empty() || panel->getFontId() == 0)
+                continue;
+            SCOPED_TRACE("control " + std::to_string(c->getId()) + " \"" + panel->getText() + "\"");
+            const Rect& r = c->getRect();
+            EXPECT_LE(textWidth(panel->getFontId(), panel->getText()),
+                      r.right - r.left - panel->getTextMarginLeft() - panel->getTextMarginRight());
+            EXPECT_LE(fontHeight(panel->getFontId()),
+                      r.bottom - r.top - panel->getTextMarginTop() - panel->getTextMarginBottom());
+        }
+        std::vector<Rect> texts;
+        for (const artwork::Decoration& dec : d.decorations) {
+            const Rect ink = artwork::textBounds(dec, context);
+            if (ink.isEmpty())
+                continue;
+            SCOPED_TRACE("line " + std::to_string(dec.lineNumber) + " \"" + dec.text + "\"");
+            EXPECT_GE(ink.left, dec.box.left);
+            EXPECT_GE(ink.top, dec.box.top);
+            EXPECT_LE(ink.right, dec.box.right);
+            EXPECT_LE(ink.bottom, dec.box.bottom);
+            for (const Rect& c : controls)
+                EXPECT_FALSE(overlaps(ink, c)) << "over the control at " << c.left << "," << c.top;
+            for (const Rect& t : texts)
+                EXPECT_FALSE(overlaps(ink, t));
+            texts.push_back(ink);
+        }
+    }
 }
 
 } // namespace
