@@ -190,12 +190,15 @@ TEST_F(ContextMenu, WithoutAMenuControlOnlyTheAssignmentRowsAct)
     EXPECT_TRUE(chose(SibrantForm::contextMenuId, 3));
     EXPECT_FALSE(assigning());
 
-    // Other messages and other controls are not the menus' business.
+    // Other messages, rows and controls are not the menus' business.
     PopupMenuNotification record;
     record.itemIndex = 3;
     app().setAssignMode(true, app().sources[1]);
     EXPECT_FALSE(panel.onControlEvent(SibrantForm::contextMenuId, PopupMenu_KGL::dismissed, &record));
+    EXPECT_FALSE(panel.onControlEvent(knobId, PopupMenu_KGL::chosen, &record));
     EXPECT_TRUE(assigning());
+    EXPECT_FALSE(chose(SibrantForm::contextMenuId, 17));
+    EXPECT_FALSE(chose(SibrantForm::contextMenuId, -1));
 }
 
 TEST_F(ContextMenu, TheMenusLiveFromBuildToDetachingTheResources)
