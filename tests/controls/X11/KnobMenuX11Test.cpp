@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "../BoundPanel.h"
-#include "../../Libraries/kgl2.1/support/ManagerView.h"
+#include "../../Libraries/kgl2.1/support/ManagerWindowHost.h"
 #include "Events/Keys_UIA.h"
 #include "Synth/MidiReceiver.h"
-
-#include "../../Libraries/uia1.1/support/X11TestHost.h"
 
 #include <cstdint>
 #include <vector>
@@ -19,9 +17,11 @@ namespace {
 // A panel with bound controls in a real window inside a host window: the
 // user right-clicks a knob, the MIDI menu opens and shows, and choosing
 // "MIDI Learn" in it arms the instrument's learn for the knob's parameter.
-class KnobMenuInWindow : public uiatest::X11TestHost
+class KnobMenuInWindow : public kgltest::ManagerWindowHost
 {
 protected:
+    KnobMenuInWindow() : ManagerWindowHost(view, formWidth, formHeight) {}
+
     void SetUp() override
     {
         X11TestHost::SetUp();
@@ -34,16 +34,7 @@ protected:
         panel.setResourceManager(&resources.set);
         ASSERT_TRUE(panel.create(panelFormId));
         manager().addForm(&panel, {0, 0, formWidth, formHeight}, true);
-
-        WindowParams p;
-        p.flags = WindowParams::sizeGiven | WindowParams::positionGiven | WindowParams::parentGiven;
-        p.right = formWidth;
-        p.bottom = formHeight;
-        p.parent = &attached;
-        ASSERT_TRUE(view.create(p));
-        pump();
-        ASSERT_FALSE(view.paints.empty());
-        expectWindowShowsTheOffscreenPicture();
+        openView();
     }
 
     void TearDown() override
@@ -55,45 +46,14 @@ protected:
         X11TestHost::TearDown();
     }
 
-    FormManager_KGL& manager() { return *view.getFormManager(); }
-
-    // The view's 40 ms tick: what changed is drawn and the window repaints.
-    void tick()
-    {
-        TimerEvent t;
-        t.periodMs = 40;
-        view.send(EventNumber_UIA::timer, &t);
-        pump();
-    }
-
+    // A click as the server sends it: the pointer comes, the button goes
+    // down and up again.
     void click(unsigned int buttonNumber, unsigned int mask, std::int32_t x, std::int32_t y, Time at)
     {
         send(view.getHWND(), motion(x, y, at));
         send(view.getHWND(), button(ButtonPress, buttonNumber, x, y, at + 1));
         send(view.getHWND(), button(ButtonRelease, buttonNumber, x, y, at + 20, mask));
         pump();
-    }
-
-    std::vector<std::uint32_t> window() { return readPixels(view.getHWND(), formWidth, formHeight); }
-
-    std::uint32_t offscreen(std::int32_t x, std::int32_t y)
-    {
-        const Picture_UIA& p = *manager().getOffscreen();
-        return rgb(p.getPixels()[static_cast<std::size_t>(y) * p.getWidth() + static_cast<std::size_t>(x)]);
-    }
-
-    static std::uint32_t at(const std::vector<std::uint32_t>& pixels, std::int32_t x, std::int32_t y)
-    {
-        return pixels[static_cast<std::size_t>(y * formWidth + x)];
-    }
-
-    void expectWindowShowsTheOffscreenPicture()
-    {
-        const std::vector<std::uint32_t> shown = window();
-        ASSERT_EQ(shown.size(), static_cast<std::size_t>(formWidth * formHeight));
-        for (std::int32_t y = 0; y < formHeight; ++y)
-            for (std::int32_t x = 0; x < formWidth; ++x)
-                ASSERT_EQ(at(shown, x, y), offscreen(x, y)) << x << "," << y;
     }
 
     kgltest::RegionPoolScope pool;
