@@ -154,63 +154,71 @@ TEST_F(DepthKnob, AFilmStripKnobDrawsTheFramesOfBothStripsOverItself)
     EXPECT_EQ(pixel(depthRect.left + 3, depthRect.top + 36), rgb(frameColour(63)));
 }
 
-// The span of pixels a bar covers along its axis, [from, to), or none.
+// A bar: two pixels across at `across` (the first of them), [from, to)
+// along the slider, or none.
 struct BarRow
 {
     float centre, negative, positive;
     bool otherEdge; // barOnTop / barOnLeft
-    std::int32_t from, to;
+    std::int32_t across, from, to;
 };
 
 // Horizontal slider {20, 150, 120, 170}: W = 84, cx = 20 + trunc(84 x
 // centre) + 8; the bar on rows 166 and 167 (on top: 152 and 153).
 const BarRow horizontalRows[] = {
-    {0.5f, 0.25f, 0.5f, false, 49, 112},
-    {0.0f, 1.0f, 0.0f, false, 20, 28}, // the 8 pixels from the left edge
-    {1.0f, 0.0f, 1.0f, false, 112, 120},
-    {0.25f, 0.5f, 0.125f, true, 20, 59},
-    {0.5f, 0.0f, 0.0f, false, 0, 0},
+    {0.5f, 0.25f, 0.5f, false, 166, 49, 112},
+    {0.0f, 1.0f, 0.0f, false, 166, 20, 28}, // the 8 pixels from the left edge
+    {1.0f, 0.0f, 1.0f, false, 166, 112, 120},
+    {0.25f, 0.5f, 0.125f, true, 152, 20, 59},
+    {0.5f, 0.0f, 0.0f, false, 166, 0, 0},
 };
 
 // Vertical slider {200, 110, 220, 210}: H = 84, cy = 210 - (trunc(84 x
 // centre) + 8); the bar in columns 216 and 217 (on the left: 202 and 203).
 const BarRow verticalRows[] = {
-    {0.5f, 0.5f, 0.25f, false, 139, 202},
-    {0.0f, 1.0f, 0.0f, false, 202, 210},
-    {1.0f, 0.0f, 1.0f, true, 110, 118},
-    {0.5f, 0.0f, 0.0f, false, 0, 0},
+    {0.5f, 0.5f, 0.25f, false, 216, 139, 202},
+    {0.0f, 1.0f, 0.0f, false, 216, 202, 210},
+    {1.0f, 0.0f, 1.0f, true, 202, 110, 118},
+    {0.5f, 0.0f, 0.0f, false, 216, 0, 0},
 };
 
-TEST_F(DepthKnob, AHorizontalSliderDrawsItsRangeAlongTheBottomOrTheTop)
+class DepthSlider : public BoundPanelTest
 {
-    QDDepthKnob& slider = *panel.hSlider;
-    for (const BarRow& row : horizontalRows) {
-        slider.setBarOnTop(row.otherEdge);
-        slider.setRange(row.negative, row.positive, row.centre);
-        paintAll();
-        const std::int32_t barTop = row.otherEdge ? 152 : 166;
-        for (std::int32_t y = hSliderRect.top; y < hSliderRect.bottom; ++y)
-            for (std::int32_t x = hSliderRect.left - 1; x <= hSliderRect.right; ++x) {
-                const bool lit = (y == barTop || y == barTop + 1) && x >= row.from && x < row.to;
-                ASSERT_EQ(pixel(x, y) == bar, lit) << "centre " << row.centre << " at " << x << "," << y;
-            }
+protected:
+    // Every pixel of the slider, and one beyond each end along it, is lit
+    // exactly where the row's bar lies.
+    void expectBars(QDDepthKnob& slider, const BarRow* rows, std::size_t count)
+    {
+        const bool horizontal = !slider.getVertical();
+        const Rect& r = slider.getRect();
+        for (const BarRow& row : std::vector<BarRow>(rows, rows + count)) {
+            if (horizontal)
+                slider.setBarOnTop(row.otherEdge);
+            else
+                slider.setBarOnLeft(row.otherEdge);
+            slider.setRange(row.negative, row.positive, row.centre);
+            paintAll();
+            const std::int32_t alongFrom = (horizontal ? r.left : r.top) - 1;
+            const std::int32_t alongTo = horizontal ? r.right : r.bottom;
+            for (std::int32_t a = horizontal ? r.top : r.left; a < (horizontal ? r.bottom : r.right); ++a)
+                for (std::int32_t b = alongFrom; b <= alongTo; ++b) {
+                    const bool lit = (a == row.across || a == row.across + 1) && b >= row.from && b < row.to;
+                    const std::uint32_t shown = horizontal ? pixel(b, a) : pixel(a, b);
+                    ASSERT_EQ(shown == bar, lit) << "centre " << row.centre << " at " << a << " across, " << b;
+                }
+        }
     }
+};
+
+TEST_F(DepthSlider, AHorizontalSliderDrawsItsRangeAlongTheBottomOrTheTop)
+{
+    expectBars(*panel.hSlider, horizontalRows, std::size(horizontalRows));
 }
 
-TEST_F(DepthKnob, AVerticalSliderDrawsItsRangeAlongTheRightOrTheLeft)
+TEST_F(DepthSlider, AVerticalSliderDrawsItsRangeAlongTheRightOrTheLeft)
 {
+    expectBars(*panel.vSlider, verticalRows, std::size(verticalRows));
     QDDepthKnob& slider = *panel.vSlider;
-    for (const BarRow& row : verticalRows) {
-        slider.setBarOnLeft(row.otherEdge);
-        slider.setRange(row.negative, row.positive, row.centre);
-        paintAll();
-        const std::int32_t barLeft = row.otherEdge ? 202 : 216;
-        for (std::int32_t y = vSliderRect.top - 1; y <= vSliderRect.bottom; ++y)
-            for (std::int32_t x = vSliderRect.left; x < vSliderRect.right; ++x) {
-                const bool lit = (x == barLeft || x == barLeft + 1) && y >= row.from && y < row.to;
-                ASSERT_EQ(pixel(x, y) == bar, lit) << "centre " << row.centre << " at " << x << "," << y;
-            }
-    }
     slider.setBarColour(0xFF10E020u);
     slider.setRange(1.0f, 0.0f, 0.0f);
     paintAll();
