@@ -31,7 +31,7 @@ LumivantControl::LumivantControl(std::int32_t channelCount, std::int32_t fftSize
       snapshot_(static_cast<std::size_t>(2 * maxDrawnHalfSize), 0.0f)
 {
     for (int k = 0; k < positionTableSize - 1; ++k)
-        positionTable_[k] = -0.5f * static_cast<float>(k);
+        positionTable_[k] = static_cast<float>(-k) / 2.0f;
     positionTable_[positionTableSize - 1] = offDecibels;
 }
 
