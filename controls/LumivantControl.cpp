@@ -31,7 +31,7 @@ LumivantControl::LumivantControl(std::int32_t channelCount, std::int32_t fftSize
       snapshot_(static_cast<std::size_t>(2 * maxDrawnHalfSize), 0.0f)
 {
     for (int k = 0; k < positionTableSize - 1; ++k)
-        positionTable_[k] = -0.5f * static_cast<float>(k);
+        positionTable_[k] = static_cast<float>(-k) / 2.0f;
     positionTable_[positionTableSize - 1] = offDecibels;
 }
 
@@ -64,8 +64,10 @@ void LumivantControl::setRect(const Rect& r)
     trail_.allocate(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), true);
     trail_.fillRect(0, 0, width, height, backgroundColour);
     heightScale_ = static_cast<float>(height) * 0.01f;
+    // A column starts with its top on the bottom row, where a silent bin
+    // has its cap: the first trail after a new layout lies there too.
     for (std::int32_t b = 0; b < columnCount_; ++b)
-        columns_.push_back({getBinStartPixel(b), 0, getBinEndPixel(b), height - 1});
+        columns_.push_back({getBinStartPixel(b), height - 1, getBinEndPixel(b), height - 1});
     invalidate(0);
 }
 
@@ -259,15 +261,16 @@ void LumivantControl::drawBars(Picture_UIA& target)
     const Rect& r = getRect();
     const std::int32_t count = std::min({columnCount_, half, static_cast<std::int32_t>(columns_.size())});
     for (std::int32_t k = 0; k < count; ++k) {
-        const float re = snapshot_[static_cast<std::size_t>(k)];
-        float magnitude = std::fabs(re);
+        // In double, so that the square of a loud bin does not overflow.
+        const double re = snapshot_[static_cast<std::size_t>(k)];
+        double magnitude = std::fabs(re);
         if (k > 0 && k < half) {
-            const float im = snapshot_[static_cast<std::size_t>(n - k)];
+            const double im = snapshot_[static_cast<std::size_t>(n - k)];
             magnitude = std::sqrt(re * re + im * im);
         }
         float height = 0.0f;
         std::int32_t colourIndex = 0;
-        levelToHeight(magnitude, height, colourIndex);
+        levelToHeight(static_cast<float>(magnitude), height, colourIndex);
         std::int32_t top = drawingArea_.bottom - static_cast<std::int32_t>(std::min(height, 1.0e6f));
         if (top >= drawingArea_.bottom)
             top = drawingArea_.bottom - 1;
