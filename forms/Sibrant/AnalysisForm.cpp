@@ -92,6 +92,8 @@ int AnalysisForm::sectionOfControl(Control_KGL* control)
 
 bool AnalysisForm::create(std::int32_t)
 {
+    for (const Knob& k : knobs)
+        parameterMarks.bind(k.local, k.section, nullptr);
     outputBars.fill(nullptr);
     onSwitches.fill(nullptr);
     assignSwitches.fill(nullptr);
@@ -120,6 +122,7 @@ bool AnalysisForm::create(std::int32_t)
         knob->setLocalIndex(knobs[k].local);
         knob->setAutomationIndex(knobs[k].automation);
         knobControls[k] = knob;
+        parameterMarks.bind(knobs[k].local, knobs[k].section, knob);
     }
     return true;
 }
@@ -194,35 +197,26 @@ void AnalysisForm::setBottomEdgeVisible(bool visible)
 
 void AnalysisForm::onParameterChanged(std::int32_t index, std::int32_t subIndex, bool flag)
 {
-    const int slot = slotOf(index, subIndex);
-    if (slot < 0)
-        return;
-    marks.mark(slot, flag);
-    markDirty();
+    if (parameterMarks.boundControl(index, subIndex))
+        SibrantForm::onParameterChanged(index, subIndex, flag);
 }
 
-void AnalysisForm::tick()
+void AnalysisForm::refreshParameter(std::int32_t index, std::int32_t subIndex, QDSibrantControl*)
 {
-    if (!model || !model->setUpFinished.load(std::memory_order_relaxed))
-        return;
-    for (int s = 0; s < sectionCount; ++s)
-        if (const ControlRateModule* source = model->sources[sections[s].sourceIndex]; source && outputBars[s])
-            outputBars[s]->setValue(source->getLastValue());
-    takeDirty();
-    for (int k = 0; k < knobCount; ++k)
-        marks.handTo(k, knobControls[k]);
-    if (!isActive())
-        return;
-    for (int k = 0; k < knobCount; ++k)
-        if (knobControls[k] && knobControls[k]->takeDirty())
-            refreshKnob(k);
+    if (isActive())
+        refreshKnob(slotOf(index, subIndex));
 }
 
 bool AnalysisForm::handleMessage(std::uint32_t message, void* data)
 {
-    if (message == EventNumber_UIA::timer)
-        tick();
-    return Form_KGL::handleMessage(message, data);
+    if (message != EventNumber_UIA::timer)
+        return SibrantForm::handleMessage(message, data);
+    if (!model || !model->setUpFinished.load(std::memory_order_relaxed))
+        return Form_KGL::handleMessage(message, data);
+    for (int s = 0; s < sectionCount; ++s)
+        if (const ControlRateModule* source = model->sources[sections[s].sourceIndex]; source && outputBars[s])
+            outputBars[s]->setValue(source->getLastValue());
+    return SibrantForm::handleMessage(message, data);
 }
 
 void AnalysisForm::startMidiLearn(std::int32_t localIndex, Control_KGL* control)

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 
-#include "forms/Sibrant/KnobMarks.h"
 #include "forms/Sibrant/SibrantForm.h"
 
 class ControlRateModule;
@@ -82,7 +81,8 @@ public:
     AnalysisForm();
     ~AnalysisForm() override;
 
-    // The timer tick: the output bars, then the marked knobs.
+    // The timer tick, once the instrument is set up: the output bars, then
+    // (the base) the marked knobs.
     bool handleMessage(std::uint32_t message, void* data) override;
     bool create(std::int32_t formId) override;
     void refreshAll() override;
@@ -93,6 +93,7 @@ public:
     // Any thread: marks the knob of (index, subIndex); the on parameter (0)
     // has none.
     void onParameterChanged(std::int32_t index, std::int32_t subIndex, bool flag) override;
+    void refreshParameter(std::int32_t index, std::int32_t subIndex, QDSibrantControl* control) override;
 
     bool onControlEvent(std::uint32_t controlId, std::uint32_t message, void* data) override;
 
@@ -109,7 +110,6 @@ public:
     LFOWaveDisplay* getOutputBar(int section) const;
 
 private:
-    void tick();
     void refreshKnob(int slot);
     static int slotOfId(std::uint32_t id);
     static int slotOf(std::int32_t local, int section);
@@ -125,5 +125,4 @@ private:
     std::array<QDSwitch*, sectionCount> onSwitches{};
     std::array<QDSwitch*, sectionCount> assignSwitches{};
     std::array<QDSelectorKnob*, knobCount> knobControls{};
-    KnobMarks marks;
 };

@@ -49,6 +49,8 @@ QDDepthKnob* GroupForm::getKnob(int slot) const
 
 bool GroupForm::create(std::int32_t)
 {
+    for (const Knob& k : knobs)
+        parameterMarks.bind(k.local, 0, nullptr);
     patchBay = nullptr;
     knobControls.fill(nullptr);
     groupCountMenu = nullptr;
@@ -77,6 +79,7 @@ bool GroupForm::create(std::int32_t)
         knob->setAutomationIndex(knobs[k].automation);
         knob->setLocalIndex(knobs[k].local);
         knobControls[k] = knob;
+        parameterMarks.bind(knobs[k].local, 0, knob);
     }
     groupCountMenu = QDButtonMenu::create(this, groupCountMenuId, "Choose NumGroups", "Select number of Groups");
     if (groupCountMenu) {
@@ -209,32 +212,21 @@ void GroupForm::setBottomEdgeVisible(bool visible)
 
 void GroupForm::onParameterChanged(std::int32_t index, std::int32_t, bool flag)
 {
-    const int slot = slotOfLocal(index);
-    if (slot < 0)
-        return;
-    marks.mark(slot, flag);
-    markDirty();
+    if (parameterMarks.boundControl(index, 0))
+        SibrantForm::onParameterChanged(index, 0, flag);
 }
 
-void GroupForm::tick()
+void GroupForm::refreshParameter(std::int32_t index, std::int32_t, QDSibrantControl*)
 {
-    if (!model || !model->setUpFinished.load(std::memory_order_relaxed))
-        return;
-    takeDirty();
-    for (int k = 0; k < knobCount; ++k)
-        marks.handTo(k, knobControls[k]);
-    if (!isActive())
-        return;
-    for (int k = 0; k < knobCount; ++k)
-        if (knobControls[k] && knobControls[k]->takeDirty())
-            refreshKnob(k);
+    if (isActive())
+        refreshKnob(slotOfLocal(index));
 }
 
 bool GroupForm::handleMessage(std::uint32_t message, void* data)
 {
-    if (message == EventNumber_UIA::timer)
-        tick();
-    return Form_KGL::handleMessage(message, data);
+    if (message == EventNumber_UIA::timer && !(model && model->setUpFinished.load(std::memory_order_relaxed)))
+        return Form_KGL::handleMessage(message, data);
+    return SibrantForm::handleMessage(message, data);
 }
 
 void GroupForm::startMidiLearn(std::int32_t localIndex, Control_KGL* control)

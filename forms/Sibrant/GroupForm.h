@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 
-#include "forms/Sibrant/KnobMarks.h"
 #include "forms/Sibrant/SibrantForm.h"
 
 class LumivantVocoder;
@@ -47,7 +46,8 @@ public:
     GroupForm();
     ~GroupForm() override;
 
-    // The timer tick re-reads the marked knobs.
+    // The timer tick re-reads the marked knobs, once the instrument is set
+    // up.
     bool handleMessage(std::uint32_t message, void* data) override;
     bool create(std::int32_t formId) override;
     void onAssignModeChanged() override;
@@ -60,6 +60,7 @@ public:
     std::int32_t getMidiReceiverState() override;
     // Any thread: marks the knob of group value 0 or 1.
     void onParameterChanged(std::int32_t index, std::int32_t subIndex, bool flag) override;
+    void refreshParameter(std::int32_t index, std::int32_t subIndex, QDSibrantControl* control) override;
 
     bool onControlEvent(std::uint32_t controlId, std::uint32_t message, void* data) override;
 
@@ -80,7 +81,6 @@ public:
     QDButtonMenu* getGroupCountMenu() const { return groupCountMenu; }
 
 private:
-    void tick();
     void refreshKnob(int slot);
     // Resets or rotates the patching, redraws the bay and lets the button
     // spring back.
@@ -95,5 +95,4 @@ private:
     QDSwitch* resetSwitch = nullptr;
     QDSwitch* shiftRightSwitch = nullptr;
     QDSwitch* shiftLeftSwitch = nullptr;
-    KnobMarks marks;
 };

@@ -72,6 +72,8 @@ int LiveInputForm::slotOfLocal(std::int32_t local) const
 
 bool LiveInputForm::create(std::int32_t)
 {
+    for (int k = 0; k < knobCount; ++k)
+        parameterMarks.bind(localOf(k), 0, nullptr);
     bandDisplay = nullptr;
     knobControls.fill(nullptr);
     if (!build(formId))
@@ -100,6 +102,7 @@ bool LiveInputForm::create(std::int32_t)
         knob->setLocalIndex(knobs[k].local[ch]);
         knob->setAutomationIndex(knobs[k].automation[ch]);
         knobControls[k] = knob;
+        parameterMarks.bind(knobs[k].local[ch], 0, knob);
     }
 
     deleteControl(sidePieceDeleted[ch]);
@@ -239,36 +242,32 @@ void LiveInputForm::setBottomEdgeVisible(bool visible)
 
 void LiveInputForm::onParameterChanged(std::int32_t index, std::int32_t, bool flag)
 {
-    const int slot = slotOfLocal(index);
-    if (slot < 0)
-        return;
-    marks.mark(slot, flag);
-    markDirty();
+    if (parameterMarks.boundControl(index, 0))
+        SibrantForm::onParameterChanged(index, 0, flag);
 }
 
-void LiveInputForm::tick()
+void LiveInputForm::refreshParameter(std::int32_t index, std::int32_t, QDSibrantControl*)
 {
-    if (isBusy() || !model || !model->setUpFinished.load(std::memory_order_relaxed))
-        return;
-    if (bandDisplay) {
-        bandDisplay->setSpectra(model->getInputSpectrumDisplay());
-        bandDisplay->readGroupLevels();
-    }
-    takeDirty();
-    for (int k = 0; k < knobCount; ++k)
-        marks.handTo(k, knobControls[k]);
-    if (!isActive())
-        return;
-    for (int k = 0; k < knobCount; ++k)
-        if (knobControls[k] && knobControls[k]->takeDirty())
-            refreshKnob(k);
+    if (isActive())
+        refreshKnob(slotOfLocal(index));
+}
+
+bool LiveInputForm::tickAllowed() const
+{
+    return !isBusy() && model && model->setUpFinished.load(std::memory_order_relaxed);
 }
 
 bool LiveInputForm::handleMessage(std::uint32_t message, void* data)
 {
-    if (message == EventNumber_UIA::timer)
-        tick();
-    return Form_KGL::handleMessage(message, data);
+    if (message != EventNumber_UIA::timer)
+        return SibrantForm::handleMessage(message, data);
+    if (!tickAllowed())
+        return Form_KGL::handleMessage(message, data);
+    if (bandDisplay) {
+        bandDisplay->setSpectra(model->getInputSpectrumDisplay());
+        bandDisplay->readGroupLevels();
+    }
+    return SibrantForm::handleMessage(message, data);
 }
 
 void LiveInputForm::startMidiLearn(std::int32_t localIndex, Control_KGL* control)

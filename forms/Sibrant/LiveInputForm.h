@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstdint>
 
-#include "forms/Sibrant/KnobMarks.h"
 #include "forms/Sibrant/SibrantForm.h"
 
 class LumivantBandMapEditor;
@@ -55,7 +54,8 @@ public:
     LiveInputForm();
     ~LiveInputForm() override;
 
-    // The timer tick: spectra and group levels, then the marked knobs.
+    // The timer tick: spectra and group levels, then (the base) the marked
+    // knobs.
     bool handleMessage(std::uint32_t message, void* data) override;
     bool create(std::int32_t formId) override;
     void setSampleRate(float rate) override;
@@ -68,8 +68,10 @@ public:
     void clearMidiAssignment(std::int32_t localIndex, Control_KGL* control) override;
     std::int32_t findMidiAssignment(std::int32_t localIndex, Control_KGL* control) override;
     std::int32_t getMidiReceiverState() override;
-    // Any thread: marks the knob of the local index (11, the mute, has none).
+    // Any thread: marks the knob of the local index (11, the mute, has none
+    // and marks nothing).
     void onParameterChanged(std::int32_t index, std::int32_t subIndex, bool flag) override;
+    void refreshParameter(std::int32_t index, std::int32_t subIndex, QDSibrantControl* control) override;
 
     bool onControlEvent(std::uint32_t controlId, std::uint32_t message, void* data) override;
 
@@ -89,17 +91,18 @@ public:
     QDDepthKnob* getKnob(int slot) const;
 
 private:
-    void tick();
     void refreshKnob(int slot);
     LumivantVocoder* vocoder() const;
     std::int32_t localOf(int slot) const { return knobs[slot].local[getChannel()]; }
     static int slotOfId(std::uint32_t id);
     int slotOfLocal(std::int32_t local) const;
+    // The tick pushes nothing before the instrument is set up or while the
+    // display follows a new FFT size or sample rate.
+    bool tickAllowed() const;
 
     std::atomic<bool> busy{false};
     std::atomic<std::int32_t> channel{0};
     SibrantLiveInput* liveInput = nullptr;
     LumivantBandMapEditor* bandDisplay = nullptr;
     std::array<QDDepthKnob*, knobCount> knobControls{};
-    KnobMarks marks;
 };

@@ -84,6 +84,8 @@ int SibrantInputForm_A::switchOfId(std::uint32_t id)
 
 bool SibrantInputForm_A::create(std::int32_t)
 {
+    for (const Knob& k : knobs)
+        parameterMarks.bind(k.local, 0, nullptr);
     fxMenu = nullptr;
     switchControls.fill(nullptr);
     fxCaptions.fill(nullptr);
@@ -100,6 +102,7 @@ bool SibrantInputForm_A::create(std::int32_t)
         // The effect's parameters are named by whichever effect is in.
         knob->setNameFollowsParameter(knobs[slot].local < firstLiveInputLocal);
         knobControls[slot] = knob;
+        parameterMarks.bind(knobs[slot].local, 0, knob);
     };
     for (int slot : effectKnobs)
         makeKnob(slot);
@@ -249,32 +252,21 @@ void SibrantInputForm_A::setBottomEdgeVisible(bool visible)
 
 void SibrantInputForm_A::onParameterChanged(std::int32_t index, std::int32_t, bool flag)
 {
-    const int slot = slotOfLocal(index);
-    if (slot < 0)
-        return;
-    marks.mark(slot, flag);
-    markDirty();
+    if (parameterMarks.boundControl(index, 0))
+        SibrantForm::onParameterChanged(index, 0, flag);
 }
 
-void SibrantInputForm_A::tick()
+void SibrantInputForm_A::refreshParameter(std::int32_t index, std::int32_t, QDSibrantControl*)
 {
-    if (!model || !model->setUpFinished.load(std::memory_order_relaxed))
-        return;
-    takeDirty();
-    for (int k = 0; k < knobCount; ++k)
-        marks.handTo(k, knobControls[k]);
-    if (!isActive())
-        return;
-    for (int k = 0; k < knobCount; ++k)
-        if (knobControls[k] && knobControls[k]->takeDirty())
-            refreshKnob(k);
+    if (isActive())
+        refreshKnob(slotOfLocal(index));
 }
 
 bool SibrantInputForm_A::handleMessage(std::uint32_t message, void* data)
 {
-    if (message == EventNumber_UIA::timer)
-        tick();
-    return Form_KGL::handleMessage(message, data);
+    if (message == EventNumber_UIA::timer && !(model && model->setUpFinished.load(std::memory_order_relaxed)))
+        return Form_KGL::handleMessage(message, data);
+    return SibrantForm::handleMessage(message, data);
 }
 
 void SibrantInputForm_A::startMidiLearn(std::int32_t localIndex, Control_KGL* control)

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstdint>
 
-#include "forms/Sibrant/KnobMarks.h"
 #include "forms/Sibrant/SibrantForm.h"
 
 class LabelControl_KGL;
@@ -79,7 +78,8 @@ public:
     SibrantInputForm_A();
     ~SibrantInputForm_A() override;
 
-    // The timer tick re-reads the marked knobs.
+    // The timer tick re-reads the marked knobs, once the instrument is set
+    // up.
     bool handleMessage(std::uint32_t message, void* data) override;
     bool create(std::int32_t formId) override;
     void onAssignModeChanged() override;
@@ -93,6 +93,7 @@ public:
     // Any thread: marks the knob of the index (effect parameters 0..2 and
     // the live input's knob parameters; the switches' parameters have none).
     void onParameterChanged(std::int32_t index, std::int32_t subIndex, bool flag) override;
+    void refreshParameter(std::int32_t index, std::int32_t subIndex, QDSibrantControl* control) override;
 
     bool onControlEvent(std::uint32_t controlId, std::uint32_t message, void* data) override;
 
@@ -110,7 +111,6 @@ public:
     QDButtonMenu* getFxMenu() const { return fxMenu; }
 
 private:
-    void tick();
     void refreshKnob(int slot);
     // Each effect knob and its caption: hidden when the effect names the
     // parameter "none", else shown with the name.
@@ -126,5 +126,4 @@ private:
     std::array<QDSwitch*, switchCount> switchControls{};
     std::array<LabelControl_KGL*, fxKnobCount> fxCaptions{};
     std::array<QDDepthKnob*, knobCount> knobControls{};
-    KnobMarks marks;
 };

@@ -52,12 +52,15 @@ void SibrantOutputForm::setCurves(BreakPointCurves* edited)
 
 void SibrantOutputForm::curvesReplaced()
 {
+    curvesPending.store(false, std::memory_order_relaxed);
     if (eqEditor)
         eqEditor->curvesReplaced();
 }
 
 bool SibrantOutputForm::create(std::int32_t)
 {
+    for (const Knob& k : knobs)
+        parameterMarks.bind(k.local, 0, nullptr);
     eqEditor = nullptr;
     knobControls.fill(nullptr);
     eqSwitch = compressorSwitch = nullptr;
@@ -84,6 +87,7 @@ bool SibrantOutputForm::create(std::int32_t)
         if (QDSelectorKnob* knob = knobControls[k]) {
             knob->setLocalIndex(knobs[k].local);
             knob->setAutomationIndex(knobs[k].automation);
+            parameterMarks.bind(knobs[k].local, 0, knob);
         }
     compressorSwitch = QDSwitch::create(this, compressorSwitchId, "Kolm Compressor Enable", "Compressor is before EQ");
     eqSwitch = QDSwitch::create(this, eqSwitchId, "EQ Enable", "ctrl-click to set Points");
@@ -194,34 +198,29 @@ void SibrantOutputForm::setBottomEdgeVisible(bool visible)
 
 void SibrantOutputForm::onParameterChanged(std::int32_t index, std::int32_t, bool flag)
 {
-    const int slot = slotOfLocal(index);
-    if (slot < 0)
-        return;
-    marks.mark(slot, flag);
-    markDirty();
+    if (parameterMarks.boundControl(index, 0))
+        SibrantForm::onParameterChanged(index, 0, flag);
 }
 
-void SibrantOutputForm::tick()
+void SibrantOutputForm::refreshParameter(std::int32_t index, std::int32_t, QDSibrantControl*)
 {
-    if (isBusy() || !model || !model->setUpFinished.load(std::memory_order_relaxed))
-        return;
-    if (eqEditor)
-        eqEditor->setSpectra(model->getOutputSpectrumDisplay());
-    takeDirty();
-    for (int k = 0; k < knobCount; ++k)
-        marks.handTo(k, knobControls[k]);
-    if (!isActive())
-        return;
-    for (int k = 0; k < knobCount; ++k)
-        if (knobControls[k] && knobControls[k]->takeDirty())
-            refreshKnob(k);
+    if (isActive())
+        refreshKnob(slotOfLocal(index));
 }
 
 bool SibrantOutputForm::handleMessage(std::uint32_t message, void* data)
 {
-    if (message == EventNumber_UIA::timer)
-        tick();
-    return Form_KGL::handleMessage(message, data);
+    if (message != EventNumber_UIA::timer)
+        return SibrantForm::handleMessage(message, data);
+    // Nothing before the instrument is set up, nor while the equaliser
+    // follows a new FFT size or sample rate.
+    if (isBusy() || !model || !model->setUpFinished.load(std::memory_order_relaxed))
+        return Form_KGL::handleMessage(message, data);
+    if (curvesPending.load(std::memory_order_relaxed))
+        curvesReplaced();
+    if (eqEditor)
+        eqEditor->setSpectra(model->getOutputSpectrumDisplay());
+    return SibrantForm::handleMessage(message, data);
 }
 
 void SibrantOutputForm::startMidiLearn(std::int32_t localIndex, Control_KGL* control)

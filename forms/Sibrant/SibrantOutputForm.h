@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstdint>
 
-#include "forms/Sibrant/KnobMarks.h"
 #include "forms/Sibrant/SibrantForm.h"
 
 class BreakPointCurves;
@@ -42,7 +41,7 @@ public:
     SibrantOutputForm();
     ~SibrantOutputForm() override;
 
-    // The timer tick: the output spectra, then the marked knobs.
+    // The timer tick: the output spectra, then (the base) the marked knobs.
     bool handleMessage(std::uint32_t message, void* data) override;
     bool create(std::int32_t formId) override;
     void setSampleRate(float rate) override;
@@ -55,6 +54,7 @@ public:
     std::int32_t getMidiReceiverState() override;
     // Any thread: marks the knob of the compressor's parameter.
     void onParameterChanged(std::int32_t index, std::int32_t subIndex, bool flag) override;
+    void refreshParameter(std::int32_t index, std::int32_t subIndex, QDSibrantControl* control) override;
 
     bool onControlEvent(std::uint32_t controlId, std::uint32_t message, void* data) override;
 
@@ -63,8 +63,10 @@ public:
     // The curves the equaliser edits (the editor keeps them for its chunk);
     // null: the equaliser's own. Taken now or when the panel is built.
     void setCurves(BreakPointCurves* curves);
-    // After the editor's chunk replaced the curves: the gain stage follows.
+    // After the editor's chunk replaced the curves: the gain stage follows,
+    // now (GUI thread) or on the next tick (any thread).
     void curvesReplaced();
+    void requestCurvesReplaced() { curvesPending.store(true, std::memory_order_relaxed); }
     void setBottomEdgeVisible(bool visible);
     bool isBusy() const { return busy.load(std::memory_order_relaxed); }
 
@@ -74,18 +76,17 @@ public:
     QDSwitch* getEqSwitch() const { return eqSwitch; }
 
 private:
-    void tick();
     void refreshKnob(int slot);
     void enableKnobs(bool on);
     static int slotOfId(std::uint32_t id);
     static int slotOfLocal(std::int32_t local);
 
     std::atomic<bool> busy{false};
+    std::atomic<bool> curvesPending{false};
     LumivantBreakPointEditor* eqEditor = nullptr;
     LumivantVocoder* vocoder = nullptr;
     std::array<QDSelectorKnob*, knobCount> knobControls{};
     QDSwitch* eqSwitch = nullptr;
     QDSwitch* compressorSwitch = nullptr;
     BreakPointCurves* curves = nullptr;
-    KnobMarks marks;
 };

@@ -48,6 +48,8 @@ LFOWaveDisplay* SibrantStrip::getMeter(int index) const
 
 bool SibrantStrip::create(std::int32_t)
 {
+    for (const Knob& k : knobs)
+        parameterMarks.bind(k.local, 0, nullptr);
     knobControls.fill(nullptr);
     meterControls.fill(nullptr);
     if (!build(formId))
@@ -74,6 +76,8 @@ bool SibrantStrip::create(std::int32_t)
         knob->setAutomationIndex(knobs[slot].automation);
         knobControls[slot] = knob;
     }
+    for (int k = 0; k < knobCount; ++k)
+        parameterMarks.bind(knobs[k].local, 0, knobControls[k]);
     return true;
 }
 
@@ -127,11 +131,15 @@ void SibrantStrip::onAssignModeChanged()
 
 void SibrantStrip::onParameterChanged(std::int32_t index, std::int32_t, bool flag)
 {
-    const int slot = slotOfLocal(index);
-    if (slot < 0)
-        return;
-    marks.mark(slot, flag);
-    markDirty();
+    if (parameterMarks.boundControl(index, 0))
+        SibrantForm::onParameterChanged(index, 0, flag);
+}
+
+void SibrantStrip::refreshParameter(std::int32_t index, std::int32_t, QDSibrantControl*)
+{
+    // A knob marked while the panel is hidden is read when it is shown.
+    if (isActive())
+        refreshKnob(slotOfLocal(index));
 }
 
 void SibrantStrip::moveMeters()
@@ -153,27 +161,12 @@ void SibrantStrip::moveMeters()
     }
 }
 
-void SibrantStrip::tick()
-{
-    // The meters move on every tick, also before the instrument has set up.
-    moveMeters();
-    // The marks are looked at whether or not the panel's flag was seen: the
-    // two are stored apart and may arrive in either order.
-    takeDirty();
-    for (int k = 0; k < knobCount; ++k)
-        marks.handTo(k, knobControls[k]);
-    if (!isActive())
-        return;
-    for (int k = 0; k < knobCount; ++k)
-        if (knobControls[k] && knobControls[k]->takeDirty())
-            refreshKnob(k);
-}
-
 bool SibrantStrip::handleMessage(std::uint32_t message, void* data)
 {
+    // The meters move on every tick, also before the instrument has set up.
     if (message == EventNumber_UIA::timer)
-        tick();
-    return Form_KGL::handleMessage(message, data);
+        moveMeters();
+    return SibrantForm::handleMessage(message, data);
 }
 
 void SibrantStrip::startMidiLearn(std::int32_t localIndex, Control_KGL* control)

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 
-#include "forms/Sibrant/KnobMarks.h"
 #include "forms/Sibrant/SibrantForm.h"
 
 class LFOWaveDisplay;
@@ -52,7 +51,8 @@ public:
     SibrantStrip();
     ~SibrantStrip() override;
 
-    // The timer tick moves the meters and re-reads the marked knobs.
+    // The timer tick moves the meters, then the base re-reads the marked
+    // knobs.
     bool handleMessage(std::uint32_t message, void* data) override;
     bool create(std::int32_t formId) override;
 
@@ -64,8 +64,10 @@ public:
     void clearMidiAssignment(std::int32_t localIndex, Control_KGL* control) override;
     std::int32_t findMidiAssignment(std::int32_t localIndex, Control_KGL* control) override;
     std::int32_t getMidiReceiverState() override;
-    // Any thread: marks the knob of the mixer's parameter index.
+    // Any thread: marks the knob of the mixer's parameter index; an index
+    // without a knob marks nothing.
     void onParameterChanged(std::int32_t index, std::int32_t subIndex, bool flag) override;
+    void refreshParameter(std::int32_t index, std::int32_t subIndex, QDSibrantControl* control) override;
 
     bool onControlEvent(std::uint32_t controlId, std::uint32_t message, void* data) override;
 
@@ -75,7 +77,6 @@ public:
     LFOWaveDisplay* getMeter(int index) const;
 
 private:
-    void tick();
     void moveMeters();
     void refreshKnob(int slot);
     // The knob's place in the table, -1 for another id (or parameter).
@@ -85,5 +86,4 @@ private:
     SibrantMixer* mixer = nullptr;
     std::array<QDDepthKnob*, knobCount> knobControls{};
     std::array<LFOWaveDisplay*, meterCount> meterControls{};
-    KnobMarks marks;
 };

@@ -197,26 +197,20 @@ void SibrantTapeForm::setBottomEdgeVisible(bool visible)
 
 void SibrantTapeForm::onParameterChanged(std::int32_t, std::int32_t, bool)
 {
-    refreshPending.store(true, std::memory_order_relaxed);
+    requestRefresh();
 }
 
-void SibrantTapeForm::tick()
+bool SibrantTapeForm::handleMessage(std::uint32_t message, void* data)
 {
+    if (message != EventNumber_UIA::timer)
+        return SibrantForm::handleMessage(message, data);
     if (!tape || !model || !model->setUpFinished.load(std::memory_order_relaxed))
-        return;
+        return Form_KGL::handleMessage(message, data);
     if (wave)
         wave->setPlayPosition(tape->getPlayPosition());
     char text[SibrantTape::timeTextCapacity] = {};
     tape->getPositionText(text);
     if (positionLabel)
         positionLabel->setText(text);
-    if (refreshPending.exchange(false, std::memory_order_relaxed))
-        refreshAll();
-}
-
-bool SibrantTapeForm::handleMessage(std::uint32_t message, void* data)
-{
-    if (message == EventNumber_UIA::timer)
-        tick();
-    return Form_KGL::handleMessage(message, data);
+    return SibrantForm::handleMessage(message, data);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 
 #include "forms/Sibrant/SibrantForm.h"
@@ -68,12 +67,13 @@ public:
     SibrantTapeForm();
     ~SibrantTapeForm() override;
 
-    // The timer tick: play line and position, then a pending refresh.
+    // The timer tick, once the instrument is set up: play line and
+    // position, then (the base) a pending refresh.
     bool handleMessage(std::uint32_t message, void* data) override;
     bool create(std::int32_t formId) override;
     void onAssignModeChanged() override;
     void refreshAll() override;
-    // Any thread: whatever changed, the next tick re-reads the panel.
+    // Any thread: whatever changed, the next tick re-reads the whole panel.
     void onParameterChanged(std::int32_t index, std::int32_t subIndex, bool flag) override;
 
     bool onControlEvent(std::uint32_t controlId, std::uint32_t message, void* data) override;
@@ -81,13 +81,12 @@ public:
     void setTape(SibrantTape* unit) { tape = unit; }
     SibrantTape* getTape() const { return tape; }
     void setBottomEdgeVisible(bool visible);
-    bool isRefreshPending() const { return refreshPending.load(std::memory_order_relaxed); }
+    bool isRefreshPending() const { return parameterMarks.isRefreshPending(); }
 
     QDWave* getWave() const { return wave; }
     QDSwitch* getSwitch(int slot) const;
 
 private:
-    void tick();
     // The waveform's columns and loop from the file player.
     void reloadDisplay();
     // After a load: the display is reloaded, the load switch springs back,
@@ -97,7 +96,6 @@ private:
     float local(std::int32_t index) const;
     void setSwitch(QDSwitch* control, float value);
 
-    std::atomic<bool> refreshPending{false};
     SibrantTape* tape = nullptr;
     QDWave* wave = nullptr;
     std::array<QDSwitch*, switchCount> switchControls{};
