@@ -4,6 +4,13 @@
 #include "Framework/ControlMessages_KGL.h"
 #include "controls/QDPlaceholder.h"
 
+namespace {
+
+// The mouse messages are 1000 to 1099.
+constexpr std::uint32_t lastMouseMessage = 1099;
+
+} // namespace
+
 QDSpinningControl* QDSpinningControl::create(SibrantForm* form, std::uint32_t id)
 {
     return QDPlaceholder::replace<QDSpinningControl, SelectorControl_KGL>(form, id, true);
@@ -15,7 +22,7 @@ QDSpinningControl::~QDSpinningControl() = default;
 
 bool QDSpinningControl::handleMessage(std::uint32_t message, void* data)
 {
-    if (message < EventNumber_UIA::mouseButton || message > 1099)
+    if (message < EventNumber_UIA::mouseButton || message > lastMouseMessage)
         return SelectorControl_KGL::handleMessage(message, data);
     if (message == ControlMessage_KGL::pointerEnter && !spinning) {
         spinning = true;

@@ -226,6 +226,10 @@ bool SibrantForm::onControlEvent(std::uint32_t controlId, std::uint32_t message,
         }
         break;
     default:
+        // The separators do nothing; a row the menu does not have is not
+        // this menu's.
+        if (item < learnItem || item > clearAllItem)
+            return false;
         if (item >= firstSourceItem && item <= lastSourceItem && model) {
             model->setAssignMode(false, nullptr);
             model->setAssignMode(true, model->sources[item - firstSourceItem]);

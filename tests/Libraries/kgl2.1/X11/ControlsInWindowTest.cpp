@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/ControlHarness.h"
-#include "../support/ManagerView.h"
+#include "../support/ManagerWindowHost.h"
 #include "Controls/ButtonMenu_KGL.h"
 #include "Controls/SelectorControl_KGL.h"
 #include "Controls/SwitchControl_KGL.h"
@@ -33,9 +33,11 @@ constexpr std::int32_t height = 160;
 
 using kgltest::ManagerView;
 
-class ControlsInWindow : public uiatest::X11TestHost
+class ControlsInWindow : public kgltest::ManagerWindowHost
 {
 protected:
+    ControlsInWindow() : ManagerWindowHost(view, width, height) {}
+
     void SetUp() override
     {
         X11TestHost::SetUp();
@@ -77,15 +79,7 @@ protected:
         menuButton->addListener(&buttonHeard);
         field->addListener(&fieldHeard);
 
-        WindowParams p;
-        p.flags = WindowParams::sizeGiven | WindowParams::positionGiven | WindowParams::parentGiven;
-        p.right = width;
-        p.bottom = height;
-        p.parent = &attached;
-        ASSERT_TRUE(view.create(p));
-        pump();
-        ASSERT_FALSE(view.paints.empty());
-        expectWindowShowsTheOffscreenPicture();
+        openView();
     }
 
     void TearDown() override
@@ -99,23 +93,10 @@ protected:
         X11TestHost::TearDown();
     }
 
-    FormManager_KGL& manager() { return *view.getFormManager(); }
-
     template <class C>
     C* add(C* control, std::uint32_t id, const Rect& r)
     {
         return ctltest::addTo(form, control, id, r);
-    }
-
-    // The 40 ms tick of the view: the forms' timers, then the incremental
-    // redraw, which asks the window to repaint what changed; the paint
-    // follows in the pump.
-    void tick()
-    {
-        TimerEvent t;
-        t.periodMs = 40;
-        view.send(EventNumber_UIA::timer, &t);
-        pump();
     }
 
     void click(std::int32_t x, std::int32_t y, Time at)
@@ -132,28 +113,6 @@ protected:
         send(view.getHWND(), key(KeyPress, code, 0, at));
         send(view.getHWND(), key(KeyRelease, code, 0, at + 5));
         pump();
-    }
-
-    std::vector<std::uint32_t> window() { return readPixels(view.getHWND(), width, height); }
-
-    std::uint32_t offscreen(std::int32_t x, std::int32_t y)
-    {
-        const Picture_UIA& p = *manager().getOffscreen();
-        return rgb(p.getPixels()[static_cast<std::size_t>(y) * p.getWidth() + static_cast<std::size_t>(x)]);
-    }
-
-    static std::uint32_t at(const std::vector<std::uint32_t>& pixels, std::int32_t x, std::int32_t y)
-    {
-        return pixels[static_cast<std::size_t>(y * width + x)];
-    }
-
-    void expectWindowShowsTheOffscreenPicture()
-    {
-        const std::vector<std::uint32_t> shown = window();
-        ASSERT_EQ(shown.size(), static_cast<std::size_t>(width * height));
-        for (std::int32_t y = 0; y < height; ++y)
-            for (std::int32_t x = 0; x < width; ++x)
-                ASSERT_EQ(at(shown, x, y), offscreen(x, y)) << x << "," << y;
     }
 
     kgltest::RegionPoolScope pool;
