@@ -21,6 +21,7 @@
 #include "Synth/AudioBuffer.h"
 #include "Synth/SibrantSynthesizer.h"
 #include "System/Registry_GP.h"
+#include "X11/Menus/MenuLevel_UIA_X11.h"
 #include "X11/Menus/MenuTracker_UIA_X11.h"
 #include "forms/Sibrant/AboutDialog.h"
 #include "forms/Sibrant/OptionsDialog.h"
@@ -509,6 +510,10 @@ TEST_F(InstrumentDialogsX11, TheOtherListsPopUpAndAnswerTheChoice)
 {
     const std::string samples = home->folder("Samples");
     testsupport::writeTestWav(samples + "Voice.wav");
+    // Any byte but '/' may stand in a file name: a tab or a line break would
+    // break the menu's row, so they show as '?'.
+    testsupport::writeTestWav(samples + "line\nbreak.wav");
+    testsupport::writeTestWav(samples + "tab\tstop.wav");
     instrument().sampleFolder = folderName(samples);
     const std::string morphs = home->folder("Morphs");
     instrument().morphFolder = folderName(morphs);
@@ -521,10 +526,16 @@ TEST_F(InstrumentDialogsX11, TheOtherListsPopUpAndAnswerTheChoice)
 
     ModalDriver driver(*app.application);
     guard(driver);
+    std::vector<std::string> rows;
     driver.until([] { return menuShown(); });
-    driver.then([&] { menuKeys({{XK_Escape, 1}}); });
+    driver.then([&] {
+        for (const auto& row : MenuTracker_UIA_X11::getActive()->getLevel(0).getRows())
+            rows.push_back(row.label);
+        menuKeys({{XK_Escape, 1}});
+    });
     FileName_GP file;
     EXPECT_FALSE(instrument().popupSampleList(&file, nullptr));
+    EXPECT_EQ(rows, (std::vector<std::string>{"line?break", "tab?stop", "Voice"}));
 
     ModalDriver picker(*app.application);
     guard(picker);
