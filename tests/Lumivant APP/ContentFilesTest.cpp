@@ -658,7 +658,9 @@ TEST_F(ContentFiles, MovedFilesAreFoundByNameInTheLists)
     EXPECT_EQ(app.container->getInterface()->getSuspendCount(), 0);
 }
 
-TEST_F(ContentFiles, WithoutFileDialogsNothingIsChosen)
+// The choosers, dialogs and popups show over the editor's window: without
+// it nothing is shown, chosen or loaded.
+TEST_F(ContentFiles, WithoutTheEditorWindowNothingIsChosen)
 {
     TestInstance instance;
     ASSERT_TRUE(instance.ok());
@@ -674,7 +676,6 @@ TEST_F(ContentFiles, WithoutFileDialogsNothingIsChosen)
     EXPECT_FALSE(app.loadSnapshotFile(nullptr));
     EXPECT_FALSE(app.saveMorphFile(nullptr));
     EXPECT_FALSE(app.loadMorphFile(nullptr));
-    // The popups show nothing yet, so nothing is chosen or loaded.
     EXPECT_FALSE(app.popupPresetList(&file, nullptr));
     EXPECT_FALSE(app.popupMorphList(&file, nullptr));
     EXPECT_FALSE(app.popupSnapshotList(&file, nullptr));
