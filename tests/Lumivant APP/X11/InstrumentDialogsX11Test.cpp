@@ -528,13 +528,18 @@ TEST_F(InstrumentDialogsX11, TheOtherListsPopUpAndAnswerTheChoice)
     guard(driver);
     std::vector<std::string> rows;
     driver.until([] { return menuShown(); });
+    const FilePopupSelector* shownList = instrument().sampleList.get();
     driver.then([&] {
         for (const auto& row : MenuTracker_UIA_X11::getActive()->getLevel(0).getRows())
             rows.push_back(row.label);
+        // A rescan that reaches the instrument while its menu shows (a host
+        // call through the menu's loop) leaves the list shown alone.
+        instrument().scanSampleFiles();
         menuKeys({{XK_Escape, 1}});
     });
     FileName_GP file;
     EXPECT_FALSE(instrument().popupSampleList(&file, nullptr));
+    EXPECT_EQ(instrument().sampleList.get(), shownList);
     EXPECT_EQ(rows, (std::vector<std::string>{"line?break", "tab?stop", "Voice"}));
 
     ModalDriver picker(*app.application);
@@ -546,6 +551,22 @@ TEST_F(InstrumentDialogsX11, TheOtherListsPopUpAndAnswerTheChoice)
     char morphName[256] = {};
     instrument().synth->getMorphName(morphName);
     EXPECT_STREQ(morphName, "Dark");
+
+    // The file player's list is empty: its menu holds the four texts that
+    // say so, and choosing one chooses no file.
+    ModalDriver empty(*app.application);
+    guard(empty);
+    std::vector<std::string> texts;
+    empty.until([] { return menuShown(); });
+    empty.then([&] {
+        for (const auto& row : MenuTracker_UIA_X11::getActive()->getLevel(0).getRows())
+            texts.push_back(row.label);
+        menuKeys({{XK_Down, 1}, {XK_Return, 1}});
+    });
+    EXPECT_FALSE(instrument().popupTapeFileList(&file, nullptr));
+    EXPECT_EQ(texts, (std::vector<std::string>{"no files found", "either press the 'dir' button",
+                                               "or the 'options' button", "to set up your Ostrune paths"}));
+    EXPECT_EQ(file.getName(), "Dark") << "nothing chosen";
 
     // Without the editor window nothing pops up.
     instance->dispatch(effOpcode::editClose);
