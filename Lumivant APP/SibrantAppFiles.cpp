@@ -594,8 +594,9 @@ void SibrantApp::rescanList(int index)
 {
     const FileList& kind = fileLists[index];
     std::unique_ptr<FilePopupSelector>& list = this->*kind.list;
-    // The list the worker is filling stays as it is.
-    if (list && list.get() == listInScan)
+    // The list the worker is filling, or the one whose menu is showing (a
+    // call reaching us through a modal loop), stays as it is.
+    if (list && (list.get() == listInScan || list->isBusy()))
         return;
     // The old list goes first; the new one is in place before it is filled.
     list.reset();

@@ -7,6 +7,7 @@
 #include "Files/FileTypeManager_GP.h"
 #include "Lumivant APP/SibrantApp.h"
 #include "Menus/HPopupMenu_UIA.h"
+#include "Windows/WindowBase_UIA.h"
 
 #include <algorithm>
 #include <cctype>
@@ -228,7 +229,8 @@ std::uint32_t FilePopupSelector::trackMenu(const Point* at)
     HPopupMenu_UIA shown;
     shown.create();
     buildMenu(menu, shown);
-    const std::uint32_t command = shown.track(app, owner, false, at);
+    // The window is the menu's target and owner; no command event follows.
+    const std::uint32_t command = shown.track(owner, owner, false, at);
     return command == HPopupMenu_UIA::noCommand ? 0 : command;
 }
 

@@ -78,6 +78,12 @@ bool InfoForm::setChunk(Stream_GP& stream)
     return true;
 }
 
+void InfoForm::setNotes(const std::string& text)
+{
+    storeNotes(text);
+    showNotes();
+}
+
 void InfoForm::showPendingNotes()
 {
     if (notesPending.exchange(false, std::memory_order_relaxed))

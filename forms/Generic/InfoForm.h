@@ -56,6 +56,8 @@ public:
     void showPendingNotes();
 
     std::string getNotes() const;
+    // GUI thread: the notes (the welcome text for an empty one), shown.
+    void setNotes(const std::string& text);
     TextEditControl_KGL* getNotesEdit() const { return notesEdit; }
 
 private:

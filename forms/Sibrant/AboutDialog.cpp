@@ -4,14 +4,12 @@
 #include "FormManager_KGL.h"
 #include "Framework/ControlMessages_KGL.h"
 #include "Lumivant APP/SibrantAppFiles.h"
-#include "Windows/WindowParams.h"
+#include "forms/Generic/DialogWindowParams.h"
 
 #include <vector>
 
 namespace {
 
-// The dialog's window may be closed with the window manager's close box.
-constexpr std::uint32_t closeBoxStyle = 16;
 
 // Each tab and the page it shows.
 struct Tab
@@ -72,14 +70,7 @@ AboutDialog::~AboutDialog()
 
 void AboutDialog::run()
 {
-    WindowParams p;
-    p.setTitle("About Ostrune");
-    p.dialogStyle = closeBoxStyle;
-    if (owner) {
-        p.parent = owner;
-        p.flags |= WindowParams::parentGiven;
-    }
-    Dialog_KGL::run(p, nullptr);
+    Dialog_KGL::run(dialogWindowParams("About Ostrune", owner), nullptr);
 }
 
 void AboutDialog::showPage(std::int32_t page)

@@ -7,15 +7,13 @@
 #include "Dialogs/FileDialog_UIA.h"
 #include "FormManager_KGL.h"
 #include "Framework/ControlMessages_KGL.h"
-#include "Windows/WindowParams.h"
+#include "forms/Generic/DialogWindowParams.h"
 #include "forms/Generic/FittedText.h"
 
 #include <cstdio>
 
 namespace {
 
-// The dialog's window may be closed with the window manager's close box.
-constexpr std::uint32_t closeBoxStyle = 16;
 // The folder buttons act when the button is let go: the folder dialog then
 // opens with no press still held.
 constexpr std::uint32_t notifyOnRelease = 4;
@@ -125,14 +123,7 @@ void OptionsDialog::run()
         pitchbendEdit->addListener(this);
     }
 
-    WindowParams p;
-    p.setTitle("Ostrune Options");
-    p.dialogStyle = closeBoxStyle;
-    if (owner) {
-        p.parent = owner;
-        p.flags |= WindowParams::parentGiven;
-    }
-    Dialog_KGL::run(p, nullptr);
+    Dialog_KGL::run(dialogWindowParams("Ostrune Options", owner), nullptr);
 }
 
 void OptionsDialog::chooseFolder(int row)

@@ -311,6 +311,18 @@ TEST(ResourceFilesTest, DamagedMapsAndFontsAreSurvived)
     }
 }
 
+// A description the parser refuses with a message that begins with where.
+void expectRefused(const std::string& text, const char* where)
+{
+    SCOPED_TRACE(text);
+    try {
+        artwork::parseFormDescription(text, "f");
+        ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(where, 0), 0u) << e.what();
+    }
+}
+
 TEST(FormDescriptionTest, DescribesAFormAndItsControls)
 {
     RegionPool pool;
@@ -370,15 +382,8 @@ TEST(FormDescriptionTest, FaultsNameTheirLine)
         {"form 1\nsize 9 9\ncontrol Control 1 0 0 1 1 3 sizing=1 sizing=2\n", "f:3: field 'sizing' given twice"},
         {"form 1\nsize 9 9\ncontrol Control 1 0 0 1 1 3 transparent=2\n", "f:3: bad transparent flag"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        try {
-            artwork::parseFormDescription(c.text, "f");
-            ADD_FAILURE() << "accepted";
-        } catch (const std::runtime_error& e) {
-            EXPECT_EQ(std::string(e.what()).rfind(c.where, 0), 0u) << e.what();
-        }
-    }
+    for (const Case& c : cases)
+        expectRefused(c.text, c.where);
 }
 
 // The toolkit's types take their look from the line; a field a type does
@@ -460,15 +465,8 @@ TEST(FormDescriptionTest, ToolkitControlsTakeTheirFields)
         {"control ValueEdit 1 0 0 9 9 0 max=nan\n", "f:3: bad max"},
         {"control Selector 1 0 0 9 9 0 \"x\"\n", "f:3: the type 'Selector' takes no caption"},
     };
-    for (const auto& f : faults) {
-        SCOPED_TRACE(f.line);
-        try {
-            artwork::parseFormDescription(head + f.line, "f");
-            ADD_FAILURE() << "accepted";
-        } catch (const std::runtime_error& e) {
-            EXPECT_EQ(std::string(e.what()).rfind(f.where, 0), 0u) << e.what();
-        }
-    }
+    for (const auto& f : faults)
+        expectRefused(head + f.line, f.where);
 }
 
 TEST(FormDescriptionTest, CaptionsKeepSpacesAndEscapes)
