@@ -162,8 +162,10 @@ void SibrantEditor::notifyParameterChanged(int source, int index, bool flag)
         panels_[panel]->onParameterChanged(index, subIndex, flag);
 }
 
-std::int32_t SibrantEditor::heightOf(const Form_KGL& form)
+std::int32_t SibrantEditor::heightOf(const Form_KGL& form) const
 {
+    if (!findEntry(&form))
+        return 0;
     Point size;
     form.getSize(size);
     return size.y;
@@ -271,7 +273,7 @@ void SibrantEditor::layOutViews()
             showPanel(closingStrip_, true, false);
             header_.setControlVisible(HeaderForm::connectorLabel, true);
             infoPanel_.setLowerCapVisible(false);
-            height += infoCollapsedHeight + heightOf(closingStrip_);
+            height += heightOf(infoPanel_) + heightOf(closingStrip_);
         } else {
             showPanel(infoPanel_, false, false);
             showPanel(closingStrip_, false, false);
@@ -292,7 +294,7 @@ void SibrantEditor::layOutViews()
         showPanel(infoPanel_, true, false);
         infoPanel_.setLowerCapVisible(true);
         showPanel(spacers_[0], true, false);
-        height += infoFullHeight + heightOf(spacers_[0]);
+        height += heightOf(infoPanel_) + heightOf(spacers_[0]);
     } else {
         showPanel(infoPanel_, false, false);
         showPanel(spacers_[0], false, false);
@@ -537,7 +539,7 @@ void SibrantEditor::setEffectsPanelVisible(int channel, bool visible)
     if (storeViewFlag(a ? effectsAView : effectsBView, visible))
         applyViews();
     else
-        (a ? effectsAPanel_ : effectsBPanel_).refreshAll();
+        (a ? effectsAPanel_ : effectsBPanel_).requestRefresh();
 }
 
 void SibrantEditor::setFileplayerVisible(bool visible)
@@ -639,10 +641,16 @@ void SibrantEditor::open()
     for (Form_KGL* form : everyForm)
         form->setResourceManager(resources);
 
+    // A form whose resource cannot be read is left out: it would stand as
+    // an empty form of the default size.
+    const auto createAndAppend = [this](Form_KGL& form, std::int32_t formId, bool active) {
+        if (form.create(formId) && form.isAttached())
+            appendForm(&form, active);
+    };
     header_.setModel(model_);
     header_.setMixer(model_ ? model_->mixer : nullptr);
-    createAndAppendForm(&header_, 0, true);
-    createAndAppendForm(&infoPanel_, 0, false);
+    createAndAppend(header_, 0, true);
+    createAndAppend(infoPanel_, 0, false);
 
     // Every bound control writes into the header's help line.
     for (SibrantForm* panel : panels_)
@@ -654,11 +662,11 @@ void SibrantEditor::open()
                                         &lfoPanel_,       &analogFxPanel_,  &sequencerPanel_};
     for (SibrantForm* panel : appendOrder) {
         panel->setModel(model_);
-        createAndAppendForm(panel, 0, false);
+        createAndAppend(*panel, 0, false);
     }
     for (Form_KGL& spacer : spacers_)
-        createAndAppendForm(&spacer, spacerFormId, false);
-    createAndAppendForm(&closingStrip_, closingStripFormId, false);
+        createAndAppend(spacer, spacerFormId, false);
+    createAndAppend(closingStrip_, closingStripFormId, false);
 
     collapsedList_ = {&header_, &infoPanel_, &closingStrip_};
     fullList_ = {

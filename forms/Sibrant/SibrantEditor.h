@@ -251,8 +251,9 @@ private:
     void showPanel(Form_KGL& form, bool active, bool relayout);
     // showPanel, then the panel re-reads its controls (a shown panel only).
     void showAndRefresh(SibrantForm& panel, bool active);
-    // The form's height (its size; hidden forms count too).
-    static std::int32_t heightOf(const Form_KGL& form);
+    // The height of a form in the manager (hidden ones count too); 0 for
+    // one that is not in it.
+    std::int32_t heightOf(const Form_KGL& form) const;
     // The layout itself, on the GUI thread.
     void layOutViews();
     // The four groups of the full view; each answers its shown height.

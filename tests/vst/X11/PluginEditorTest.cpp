@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -37,9 +38,16 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kWidth = 729;
-constexpr int kStripHeight = 7;
-// The closing strip's artwork.
-constexpr std::uint32_t kClosingStripPicture = 111;
+// The default view: the header, the info panel 180 high, the closing strip.
+constexpr int kHeaderHeight = 146;
+constexpr int kDefaultHeight = 333;
+// The full view of a new instance: the header, the info panel, the output,
+// input A and input B groups with the spacers between them, the strip.
+constexpr int kFullViewHeight = 462;
+constexpr int kSpacerHeight = 7;
+// The header's background and the tile under the info panel.
+constexpr std::uint32_t kHeaderPicture = 150;
+constexpr std::uint32_t kTilePicture = 109;
 // Idle calls a test waits at most for one tick of the editor (40 ms apart;
 // the host idles every 20 ms).
 constexpr int kIdleLimit = 250;
@@ -71,6 +79,43 @@ std::vector<std::uint32_t> pictureOf(VstHost& host, int* width, int* height)
     for (std::uint32_t& v : out)
         v &= 0xFFFFFFu;
     return out;
+}
+
+// The default view's picture shows the library's artwork where no control
+// lies: the header's own background down its left edge, the tile under the
+// info panel in its right margin. And it is no blank: many colours.
+::testing::AssertionResult showsTheHeaderAndTheInfoPanel(const std::vector<std::uint32_t>& pixels, int width,
+                                                          int height)
+{
+    if (width != kWidth || height != kDefaultHeight)
+        return ::testing::AssertionFailure() << "picture " << width << " x " << height;
+    ResourceManager_KGL artwork;
+    if (!artwork.open(1, 1))
+        return ::testing::AssertionFailure() << "no artwork";
+    const Picture_UIA* header = artwork.getPictureManager()->get(kHeaderPicture);
+    const Picture_UIA* tile = artwork.getPictureManager()->get(kTilePicture);
+    ::testing::AssertionResult result = ::testing::AssertionSuccess();
+    if (!header || !tile)
+        result = ::testing::AssertionFailure() << "the header's or the panels' background is missing";
+    for (int y = 0; result && y < 120; ++y)
+        for (int x = 0; x < 8; ++x)
+            if (pixels[static_cast<size_t>(y * width + x)] != (header->getPixels()[y * kWidth + x] & 0xFFFFFFu))
+                result = ::testing::AssertionFailure() << "header pixel " << x << "," << y;
+    for (int y = kHeaderHeight; result && y < kHeaderHeight + 150; ++y)
+        for (int x = 720; x < kWidth; ++x) {
+            const std::uint32_t want = tile->getPixels()[((y - kHeaderHeight) % 64) * 64 + x % 64] & 0xFFFFFFu;
+            if (pixels[static_cast<size_t>(y * width + x)] != want)
+                result = ::testing::AssertionFailure() << "info panel pixel " << x << "," << y;
+        }
+    std::vector<std::uint32_t> colours(pixels);
+    std::sort(colours.begin(), colours.end());
+    const auto distinct = std::unique(colours.begin(), colours.end()) - colours.begin();
+    if (result && distinct < 500)
+        result = ::testing::AssertionFailure() << "only " << distinct << " colours";
+    artwork.getPictureManager()->release(kHeaderPicture);
+    artwork.getPictureManager()->release(kTilePicture);
+    artwork.close();
+    return result;
 }
 
 // The host's window shows the editor's picture in its top left corner.
@@ -128,10 +173,9 @@ Size sizeOfWindow(Display* display, Window window)
     return Size{a.width, a.height};
 }
 
-// Paints over the editor's window from the host's side, marks the closing
-// strip invalid, and idles until the window shows the editor's picture
-// again: only the editor's tick redraws an invalid form and asks for the
-// paint.
+// Paints over the editor's window from the host's side, marks the header
+// invalid, and idles until the window shows the editor's picture again:
+// only the editor's tick redraws an invalid form and asks for the paint.
 ::testing::AssertionResult repaintsOnTheNextTicks(EditorHost& editor, VstHost& host)
 {
     const std::vector<Window> ours = childrenOf(editor);
@@ -140,12 +184,12 @@ Size sizeOfWindow(Display* display, Window window)
     Display* d = editor.getDisplay();
     GC gc = XCreateGC(d, ours[0], 0, nullptr);
     XSetForeground(d, gc, 0xFF00FF);
-    XFillRectangle(d, ours[0], gc, 0, 0, kWidth, kStripHeight);
+    XFillRectangle(d, ours[0], gc, 0, 0, kWidth, kSpacerHeight);
     XFreeGC(d, gc);
     XSync(d, False);
     if (showsThePicture(editor, host))
         return ::testing::AssertionFailure() << "the paint over the window did not show";
-    editorOf(host).getClosingStrip().invalidateAll();
+    editorOf(host).getHeader().invalidateAll();
     for (int i = 0; i < kIdleLimit; ++i) {
         editor.run(0);
         if (showsThePicture(editor, host))
@@ -182,7 +226,7 @@ TEST_F(PluginEditor, OpensInsideTheHostsWindowAndShowsTheEditorsPicture)
     const ERect before = sizeOf(*host);
     EXPECT_TRUE(glue.isLaidOut());
     EXPECT_EQ(before.right - before.left, kWidth);
-    EXPECT_EQ(before.bottom - before.top, kStripHeight);
+    EXPECT_EQ(before.bottom - before.top, kDefaultHeight);
 
     EditorHost editor(*host);
     std::string error;
@@ -192,26 +236,17 @@ TEST_F(PluginEditor, OpensInsideTheHostsWindowAndShowsTheEditorsPicture)
     ASSERT_EQ(ours.size(), 1u);
     const Size size = sizeOfWindow(editor.getDisplay(), ours[0]);
     EXPECT_EQ(size.width, kWidth);
-    EXPECT_EQ(size.height, kStripHeight);
+    EXPECT_EQ(size.height, kDefaultHeight);
     ASSERT_NE(glue.getTimerSubscription(), nullptr);
     EXPECT_EQ(glue.getTimerSubscription()->getPeriodMs(), 40u);
     EXPECT_EQ(glue.getTimerSubscription()->getPriority(), -10);
 
     editor.idle();
     EXPECT_TRUE(showsThePicture(editor, *host));
-    // What the default view shows is the closing strip's artwork.
-    ResourceManager_KGL artwork;
-    ASSERT_TRUE(artwork.open(1, 1));
-    const Picture_UIA* strip = artwork.getPictureManager()->get(kClosingStripPicture);
-    ASSERT_NE(strip, nullptr);
+    // What the default view shows is the header and the info panel.
     int pw = 0, ph = 0;
     const std::vector<std::uint32_t> picture = pictureOf(*host, &pw, &ph);
-    ASSERT_EQ(pw, static_cast<int>(strip->getWidth()));
-    ASSERT_EQ(ph, static_cast<int>(strip->getHeight()));
-    for (int i = 0; i < pw * ph; ++i)
-        ASSERT_EQ(picture[static_cast<size_t>(i)], strip->getPixels()[i] & 0xFFFFFFu) << "pixel " << i;
-    artwork.getPictureManager()->release(kClosingStripPicture);
-    artwork.close();
+    EXPECT_TRUE(showsTheHeaderAndTheInfoPanel(picture, pw, ph));
 
     // Keys the host reports reach the editor's forms; none of these takes one.
     EXPECT_EQ(host->dispatch(effOpcode::editKeyDown, 'a', 0, nullptr, 0.0f), 0);
@@ -232,12 +267,11 @@ TEST_F(PluginEditor, TheHostsIdleCallsDriveTheTicksThatRepaint)
 
 TEST_F(PluginEditor, TheLayoutRunsOnceAcrossCloseAndOpen)
 {
-    // A project whose editor shows its edit panels: of them the spacer under
-    // the info panel and the closing strip are built.
+    // A project whose editor shows its edit panels.
     const Bytes project = chunkWithFullEditorView();
     ASSERT_GT(host->setChunk(project, false), 0);
     ERect r = sizeOf(*host);
-    EXPECT_EQ(r.bottom, 2 * kStripHeight);
+    EXPECT_EQ(r.bottom, kFullViewHeight);
     SibrantEditor& forms = editorOf(*host);
     {
         EditorHost editor(*host);
@@ -251,14 +285,15 @@ TEST_F(PluginEditor, TheLayoutRunsOnceAcrossCloseAndOpen)
         editor.idle();
         const std::vector<Window> ours = childrenOf(editor);
         ASSERT_EQ(ours.size(), 1u);
-        EXPECT_EQ(sizeOfWindow(editor.getDisplay(), ours[0]).height, kStripHeight) << "the window follows its forms";
+        EXPECT_EQ(sizeOfWindow(editor.getDisplay(), ours[0]).height, kFullViewHeight - kSpacerHeight)
+            << "the window follows its forms";
         EXPECT_TRUE(showsThePicture(editor, *host));
         editor.close();
         EXPECT_FALSE(rootOf(*host).editorOpen.load());
     }
     // Opened again, the views are not laid out again: the spacer stays hidden.
     r = sizeOf(*host);
-    EXPECT_EQ(r.bottom, kStripHeight);
+    EXPECT_EQ(r.bottom, kFullViewHeight - kSpacerHeight);
     EditorHost again(*host);
     std::string error;
     ASSERT_TRUE(again.open(error)) << error;
@@ -266,7 +301,7 @@ TEST_F(PluginEditor, TheLayoutRunsOnceAcrossCloseAndOpen)
     EXPECT_FALSE(forms.getSpacer(0).isActive());
     const std::vector<Window> ours = childrenOf(again);
     ASSERT_EQ(ours.size(), 1u);
-    EXPECT_EQ(sizeOfWindow(again.getDisplay(), ours[0]).height, kStripHeight);
+    EXPECT_EQ(sizeOfWindow(again.getDisplay(), ours[0]).height, kFullViewHeight - kSpacerHeight);
     again.idle();
     EXPECT_TRUE(showsThePicture(again, *host));
     again.close();
@@ -352,7 +387,7 @@ TEST_F(PluginEditor, AnInstanceClosedWithItsEditorOpenLeavesNothingBehind)
     ASSERT_TRUE(other);
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
-    const Window parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, kWidth, kStripHeight, 0, 0, 0);
+    const Window parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, kWidth, kDefaultHeight, 0, 0, 0);
     XSync(d, False);
     ASSERT_EQ(host->dispatch(effOpcode::editOpen, 0, 0, reinterpret_cast<void*>(parent)), 1);
     host->dispatch(effOpcode::editIdle);
@@ -445,17 +480,6 @@ TEST(PluginEditorCommand, TheCommandLineHostShowsTheEditorAndSavesWhatItShows)
     std::vector<std::uint32_t> pixels;
     std::string error;
     ASSERT_TRUE(PngFile::read(png, width, height, pixels, error)) << error;
-    EXPECT_EQ(width, kWidth);
-    EXPECT_EQ(height, kStripHeight);
-    // The closing strip's artwork, as this process reads it.
-    ResourceManager_KGL artwork;
-    ASSERT_TRUE(artwork.open(1, 1));
-    const Picture_UIA* strip = artwork.getPictureManager()->get(kClosingStripPicture);
-    ASSERT_NE(strip, nullptr);
-    ASSERT_EQ(pixels.size(), static_cast<size_t>(strip->getWidth() * strip->getHeight()));
-    for (size_t i = 0; i < pixels.size(); ++i)
-        ASSERT_EQ(pixels[i], strip->getPixels()[i] & 0xFFFFFFu) << "pixel " << i;
-    artwork.getPictureManager()->release(kClosingStripPicture);
-    artwork.close();
+    EXPECT_TRUE(showsTheHeaderAndTheInfoPanel(pixels, width, height));
     fs::remove_all(dir);
 }
