@@ -219,6 +219,7 @@ void SibrantEditor::tick(void* timerEvent)
     // The thread that ticks the window is the GUI's.
     guiThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
     runPendingRelayout();
+    // Notes read off this thread show even while the info panel is hidden.
     infoPanel_.showPendingNotes();
     FormManager_KGL::tick(timerEvent);
 }

@@ -85,8 +85,5 @@ bool SibrantEditor::setChunk(Stream_GP& stream, int type)
         model_->legacyModulationsLoaded = true;
     if (!stream.hasFailed())
         infoPanel_.setChunk(stream);
-    // On the GUI thread the notes show at once; elsewhere on its next tick.
-    if (isGuiThread())
-        infoPanel_.showPendingNotes();
     return !stream.hasFailed();
 }
