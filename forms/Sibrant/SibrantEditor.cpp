@@ -217,17 +217,37 @@ bool SibrantEditor::isGuiThread() const
 void SibrantEditor::tick(void* timerEvent)
 {
     // The thread that ticks the window is the GUI's.
-    guiThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
-    runPendingRelayout();
+    runPendingWork();
     // Notes read off this thread show even while the info panel is hidden.
     infoPanel_.showPendingNotes();
     FormManager_KGL::tick(timerEvent);
 }
 
-void SibrantEditor::runPendingRelayout()
+bool SibrantEditor::doNowOrLater(PendingWork work)
+{
+    if (isGuiThread())
+        return true;
+    pending_.fetch_or(work, std::memory_order_relaxed);
+    return false;
+}
+
+void SibrantEditor::runPendingWork()
 {
     guiThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
-    if (relayoutPending_.exchange(false, std::memory_order_relaxed))
+    const std::uint32_t work = pending_.exchange(0, std::memory_order_relaxed);
+    if (work & sampleRateWork)
+        passSampleRate(pendingRate_.load(std::memory_order_relaxed));
+    if (work & fftSizeWork)
+        passFftSize(pendingFftSize_.load(std::memory_order_relaxed));
+    if (work & assignSourceWork)
+        passAssignSource();
+    if (work & groupDisplaysWork) {
+        inputAPanel_.refreshAll();
+        inputBPanel_.refreshAll();
+    }
+    if (work & presetPanelsWork)
+        refreshPresetPanels();
+    if (work & relayoutWork)
         applyViews();
 }
 
@@ -244,13 +264,8 @@ void SibrantEditor::resizeHost(bool noticeOnly, std::int32_t height)
 
 void SibrantEditor::applyViews()
 {
-    if (!open_)
+    if (!open_ || !doNowOrLater(relayoutWork))
         return;
-    if (!isGuiThread()) {
-        relayoutPending_.store(true, std::memory_order_relaxed);
-        return;
-    }
-    relayoutPending_.store(false, std::memory_order_relaxed);
     layOutViews();
 }
 
@@ -608,8 +623,10 @@ void SibrantEditor::setGroupDisplays(bool on, bool apply)
 {
     storeViewFlag(groupPatchbayView, on);
     // The input panels show groups or bands; they re-read their controls.
-    inputAPanel_.refreshAll();
-    inputBPanel_.refreshAll();
+    if (doNowOrLater(groupDisplaysWork)) {
+        inputAPanel_.refreshAll();
+        inputBPanel_.refreshAll();
+    }
     if (apply)
         applyViews();
 }
@@ -621,6 +638,8 @@ void SibrantEditor::requestSynthFormRefresh()
 
 void SibrantEditor::refreshPresetPanels()
 {
+    if (!doNowOrLater(presetPanelsWork))
+        return;
     header_.refreshAll();
     morphPanel_.refreshAll();
     waveSynthPanel_.refreshAll();
@@ -688,6 +707,13 @@ void SibrantEditor::setSampleRate(float rate)
 {
     if (!open_)
         return;
+    pendingRate_.store(rate, std::memory_order_relaxed);
+    if (doNowOrLater(sampleRateWork))
+        passSampleRate(rate);
+}
+
+void SibrantEditor::passSampleRate(float rate)
+{
     for (SibrantForm* panel : {static_cast<SibrantForm*>(&header_), static_cast<SibrantForm*>(&inputAPanel_),
                                static_cast<SibrantForm*>(&inputBPanel_), static_cast<SibrantForm*>(&outputPanel_)})
         panel->setSampleRate(rate);
@@ -697,6 +723,13 @@ void SibrantEditor::setFftSize(int size)
 {
     if (!open_)
         return;
+    pendingFftSize_.store(size, std::memory_order_relaxed);
+    if (doNowOrLater(fftSizeWork))
+        passFftSize(size);
+}
+
+void SibrantEditor::passFftSize(int size)
+{
     for (SibrantForm* panel : {static_cast<SibrantForm*>(&header_), static_cast<SibrantForm*>(&inputAPanel_),
                                static_cast<SibrantForm*>(&inputBPanel_), static_cast<SibrantForm*>(&outputPanel_)})
         panel->setFftSize(size);
@@ -713,6 +746,13 @@ void SibrantEditor::setBandCount(int /*count*/)
 void SibrantEditor::setAssignSource(ControlRateModule* source)
 {
     assignSource_.store(source, std::memory_order_relaxed);
+    if (doNowOrLater(assignSourceWork))
+        passAssignSource();
+}
+
+void SibrantEditor::passAssignSource()
+{
+    ControlRateModule* source = assignSource_.load(std::memory_order_relaxed);
     for (SibrantForm* panel : {&mixPanel_, &groupPatchPanel_, &inputAPanel_, &inputBPanel_, &effectsAPanel_,
                                &effectsBPanel_, &morphPanel_, &oscSynthPanel_, &waveSynthPanel_, &filePlayerPanel_}) {
         panel->setAssignSource(source);

@@ -341,7 +341,7 @@ TEST_F(SibrantEditorLayout, ARelayoutAskedForOnAnotherThreadWaitsForTheGuiTick)
     std::thread other([&] { editor.setCollapsed(true); });
     other.join();
     EXPECT_TRUE(editor.isRelayoutPending());
-    editor.runPendingRelayout();
+    editor.runPendingWork();
     EXPECT_EQ(contentOf(editor).y, 333);
 }
 
