@@ -1071,8 +1071,9 @@ void showNotFound(const FileName_GP& file)
     Message_GP::show(text, Message_GP::buttonsOk, Message_GP::answerNone);
 }
 
-// A typed-in name that can only name a file directly inside its folder.
-bool isPlainFileName(const char* name)
+} // namespace
+
+bool SibrantApp::isPlainFileName(const char* name)
 {
     if (!name || !*name || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
         return false;
@@ -1081,8 +1082,6 @@ bool isPlainFileName(const char* name)
             return false;
     return true;
 }
-
-} // namespace
 
 template <typename Writer>
 bool SibrantApp::saveContentFile(FileName_GP* file, const FileName_GP& startFolder,
