@@ -6,15 +6,14 @@
 
 #include "Events/Events_UIA.h"
 #include "Font_KGL.h"
-#include "Framework/ControlMessages_KGL.h"
 #include "churns/LumivantVocoder.h"
+#include "controls/HelpLineRouting.h"
 
 namespace {
 
-// The rows of the boxes: the A boxes from row 1, the B boxes end one row
-// above the bottom.
+// The A boxes start on row 1, the B boxes end one row above the bottom.
 constexpr std::int32_t sourceTop = 1;
-constexpr std::int32_t targetInset = 9;
+constexpr std::int32_t bottomGap = 1;
 
 } // namespace
 
@@ -77,11 +76,15 @@ void SibrantMatrixControl::setRect(const Rect& r)
     const std::int32_t n = static_cast<std::int32_t>(groupCount_);
     const std::int32_t pitch = w / n;
     boxWidth_ = pitch - 2 * margin;
+    // A number is drawn one row below the box's top and cut to the box.
+    const Font_KGL* font = font_.get();
+    boxHeight_ = std::max(minimumBoxHeight, font ? font->height() + 1 : 0);
+    const std::int32_t targetTop = h - bottomGap - boxHeight_;
     sourceBoxes_.clear();
     targetBoxes_.clear();
     for (std::int32_t i = 0; i < n; ++i) {
-        sourceBoxes_.push_back({i * pitch + margin, sourceTop, (i + 1) * pitch - margin, sourceTop + boxHeight});
-        targetBoxes_.push_back({i * pitch + margin, h - targetInset, (i + 1) * pitch - margin, h - 1});
+        sourceBoxes_.push_back({i * pitch + margin, sourceTop, (i + 1) * pitch - margin, sourceTop + boxHeight_});
+        targetBoxes_.push_back({i * pitch + margin, targetTop, (i + 1) * pitch - margin, h - bottomGap});
     }
     invalidate(0);
 }
@@ -97,6 +100,7 @@ void SibrantMatrixControl::attachOwner(ControlOwner_KGL* form)
 {
     Control_KGL::attachOwner(form);
     attachFontRef(font_);
+    SibrantMatrixControl::setRect(getRect());
 }
 
 void SibrantMatrixControl::detachOwner()
@@ -148,6 +152,8 @@ std::int32_t SibrantMatrixControl::findTargetBox(std::int32_t x, std::int32_t y)
 
 bool SibrantMatrixControl::handleMessage(std::uint32_t message, void* data)
 {
+    if (routeHelpLine(*this, message, data))
+        return Control_KGL::handleMessage(message, data);
     const auto* e = static_cast<const MouseEvent*>(data);
     switch (message) {
     case EventNumber_UIA::mouseButton:
@@ -196,12 +202,6 @@ bool SibrantMatrixControl::handleMessage(std::uint32_t message, void* data)
         }
         updateMidiInfo(data);
         return Control_KGL::handleMessage(message, data);
-    case ControlMessage_KGL::pointerEnter:
-        showInfo(data);
-        return Control_KGL::handleMessage(message, data);
-    case ControlMessage_KGL::pointerLeave:
-        clearInfo();
-        return Control_KGL::handleMessage(message, data);
     default:
         return Control_KGL::handleMessage(message, data);
     }
@@ -242,8 +242,12 @@ void SibrantMatrixControl::drawNumber(Picture_UIA& target, const Rect& box, std:
     char text[16];
     std::snprintf(text, sizeof text, "%d", number);
     const Rect& r = getRect();
-    font->drawText(target, r.left + box.left + 1, r.top + box.top + 1, 0, 0, box.right - box.left - 1,
-                   box.bottom - box.top - 1, text, false);
+    // Centred across the box (so a column reads as one), one row below its
+    // top edge; cut to the box.
+    const std::int32_t width = box.right - box.left;
+    const std::int32_t x = std::max((width - font->textWidth(text, 16)) / 2, 1);
+    font->drawText(target, r.left + box.left + x, r.top + box.top + 1, 0, 0, width - x, box.bottom - box.top - 1,
+                   text, false);
 }
 
 void SibrantMatrixControl::draw(Picture_UIA* picture)
@@ -270,8 +274,9 @@ void SibrantMatrixControl::draw(Picture_UIA* picture)
         drawBox(b, i == dropTarget_);
         drawNumber(*picture, b, targetOf(i) + 1);
     }
-    const std::int32_t top = sourceTop + boxHeight;
-    const std::int32_t bottom = getHeight() - targetInset - 1;
+    // From under the A box to just above the B box.
+    const std::int32_t top = sourceTop + boxHeight_;
+    const std::int32_t bottom = getHeight() - bottomGap - boxHeight_ - 1;
     for (std::int32_t i = 0; i < n; ++i) {
         if (!isPatchOn(i))
             continue;

@@ -31,7 +31,9 @@ public:
     static constexpr std::uint32_t fourthLineColour = 0xFFCCCCCCu;
     static constexpr std::uint32_t numberFontId = 2;
     static constexpr std::int32_t margin = 2;
-    static constexpr std::int32_t boxHeight = 8;
+    // The boxes are at least this high, and as high as the number font
+    // needs so that the numbers show whole.
+    static constexpr std::int32_t minimumBoxHeight = 8;
     static constexpr int maxGroups = 32;
 
     SibrantMatrixControl();
@@ -42,7 +44,8 @@ public:
     bool handleMessage(std::uint32_t message, void* data) override;
     // The control base's rect (no spectrum columns), then the boxes.
     void setRect(const Rect& r) override;
-    // The control base's, then the number font.
+    // The control base's, then the number font, and the boxes laid out
+    // again for its height.
     void attachOwner(ControlOwner_KGL* form) override;
     // Gives the font back, then the control base's.
     void detachOwner() override;
@@ -69,6 +72,7 @@ public:
     const std::vector<Rect>& getSourceBoxes() const { return sourceBoxes_; }
     const std::vector<Rect>& getTargetBoxes() const { return targetBoxes_; }
     std::int32_t getBoxWidth() const { return boxWidth_; }
+    std::int32_t getBoxHeight() const { return boxHeight_; }
     std::int32_t getDragSource() const { return dragSource_; }
     std::int32_t getDropTarget() const { return dropTarget_; }
     bool isDragging() const { return dragging_ != 0; }
@@ -90,6 +94,7 @@ private:
     std::vector<Rect> targetBoxes_;
     std::uint32_t groupCount_ = maxGroups;
     std::int32_t boxWidth_ = 0;
+    std::int32_t boxHeight_ = minimumBoxHeight;
     std::int32_t dragSource_ = -1;
     std::int32_t dropTarget_ = -1;
     std::int32_t mouseX_ = 0;

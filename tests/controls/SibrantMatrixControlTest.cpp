@@ -4,6 +4,9 @@
 
 #include "../Libraries/kgl2.1/support/ControlHarness.h"
 #include "DisplayTestSupport.h"
+#include "FontManager_KGL.h"
+#include "Font_KGL.h"
+#include "ResourceManager_KGL.h"
 #include "Framework/ControlMessages_KGL.h"
 #include "churns/LumivantVocoder.h"
 #include "controls/SibrantMatrixControl.h"
@@ -191,4 +194,60 @@ TEST(SibrantMatrixControl, TheHelpLineNamesTheColumnUnderThePointer)
     b.bay->handleMessage(ControlMessage_KGL::pointerEnter, nullptr);
     EXPECT_STREQ(b.bay->getName(), "drag to re-patch");
     EXPECT_STREQ(b.bay->getHelp(), "dbl click to unpatch.");
+}
+
+TEST(SibrantMatrixControl, WithTheEditorsNumberFontTheBoxesHoldTheirNumbersWhole)
+{
+    // The library's own resources: font 2 is taller than the least box.
+    kgltest::RegionPoolScope pool;
+    ResourceManager_KGL resources;
+    ASSERT_TRUE(resources.open(1, 1));
+    {
+        ctltest::TestLink link;
+        link.setResources(&resources);
+        Form_KGL form;
+        form.setResourceManager(&resources);
+        FormManager_KGL& manager = *link.getFormManager();
+        manager.addForm(&form, {0, 0, 420, 80}, true);
+        form.attachResources();
+        auto core = std::make_unique<LumivantVocoder>(nullptr, nullptr, 256, 2, 44100.0, 2);
+        core->setBandCount(4);
+        auto* bay = ctltest::addTo(form, new SibrantMatrixControl, 5, {0, 0, 400, 60});
+        bay->setVocoder(core.get());
+        Font_KGL* font = resources.getFontManager()->get(SibrantMatrixControl::numberFontId);
+        ASSERT_NE(font, nullptr);
+        const std::int32_t boxHeight = font->height() + 1;
+        resources.getFontManager()->release(SibrantMatrixControl::numberFontId);
+        ASSERT_GT(boxHeight, SibrantMatrixControl::minimumBoxHeight);
+        EXPECT_EQ(bay->getBoxHeight(), boxHeight);
+        const Rect a = bay->getSourceBoxes()[1];
+        const Rect b = bay->getTargetBoxes()[1];
+        EXPECT_EQ(a.left, 102);
+        EXPECT_EQ(a.right, 198);
+        EXPECT_EQ(a.bottom, 1 + boxHeight);
+        EXPECT_EQ(b.top, 59 - boxHeight);
+        EXPECT_EQ(b.bottom, 59);
+
+        manager.redraw(manager.getOffscreen(), false);
+        const Picture_UIA& p = *manager.getOffscreen();
+        const auto at = [&](std::int32_t x, std::int32_t y) { return rgb(p.getPixels()[y * p.getWidth() + x]); };
+        // Something is written inside each box, nothing below or above it.
+        for (const Rect& box : {a, b}) {
+            int written = 0;
+            for (std::int32_t y = box.top + 1; y < box.bottom - 1; ++y)
+                for (std::int32_t x = box.left + 1; x < box.right - 1; ++x)
+                    written += at(x, y) != background;
+            EXPECT_GT(written, 8);
+        }
+        for (std::int32_t x = a.left; x < a.right; ++x) {
+            if (x == a.left + bay->getBoxWidth() / 2)
+                continue; // the patch line
+            EXPECT_EQ(at(x, a.bottom), background) << x;
+            EXPECT_EQ(at(x, b.top - 1), background) << x;
+        }
+        manager.removeForm(&form);
+        form.removeAllControls();
+        form.detachResources();
+    }
+    resources.close();
 }
