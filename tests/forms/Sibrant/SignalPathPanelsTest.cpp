@@ -30,7 +30,6 @@
 #include "Kolm/KolmApp.h"
 #include "Lumivant APP/SibrantApp.h"
 #include "ResourceManager_KGL.h"
-#include "Screenshot.h"
 #include "Synth/SibrantLiveInput.h"
 #include "Synth/SibrantMixer.h"
 #include "Synth/SibrantTape.h"
@@ -805,21 +804,6 @@ TEST_F(SignalPathPanels, AnFftSizeChangeBetweenTicks)
         EXPECT_EQ(inputA().getBandDisplay()->getFftSize(), engine.getFftSize());
         EXPECT_EQ(output().getEqEditor()->getFftSize(), engine.getFftSize());
     }
-}
-
-// What the panels look like, kept for a person to look at (OSTRUNE_SHOTS).
-TEST_F(SignalPathPanels, Preview)
-{
-    app().vocoder->setFxType(11, 0);
-    app().vocoder->setFxType(14, 1);
-    app().setGroupVocodingMode(true, false);
-    for (SibrantForm* form : forms())
-        form->refreshAll();
-    editor().redraw(editor().getOffscreen(), false);
-    const Picture_UIA& p = *editor().getOffscreen();
-    std::vector<std::uint32_t> pixels(p.getPixels(), p.getPixels() + p.getWidth() * p.getHeight());
-    testsupport::keepScreenshot("signal-path-panels", static_cast<int>(p.getWidth()), static_cast<int>(p.getHeight()),
-                                pixels);
 }
 
 } // namespace
