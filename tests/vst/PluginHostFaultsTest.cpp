@@ -123,8 +123,11 @@ int32_t impulseDelay(VstHost& host, int32_t block, int64_t longest)
 {
     rootOf(host).setVocoderMode(0);
     // On a frame where every converter period starts.
-    const int64_t at = 12288;
-    std::vector<float> input(static_cast<size_t>(at + longest), 0.0f);
+    const int64_t at = 1200;
+    // Whole host blocks: one block of another length would send every later
+    // block through the re-framing.
+    const int64_t length = (at + longest + block - 1) / block * block;
+    std::vector<float> input(static_cast<size_t>(length), 0.0f);
     input[static_cast<size_t>(at)] = 0.5f;
     const Stereo out = render(host, static_cast<int64_t>(input.size()), block, {}, &input);
     const auto peak = std::max_element(out.left.begin(), out.left.end(),
@@ -140,21 +143,22 @@ TEST(PluginDelay, AnImpulseComesOutExactlyTheReportedDelayLate)
         // The engine runs at the host's rate, or at half of 96 kHz.
         const int32_t straight = rate == 96000.0 ? 256 : 128;
         for (int32_t block : {straight, 512}) {
+            auto host = loadPlugin(options(rate, block, "Logic"));
+            ASSERT_TRUE(host);
+            KolmApp& engine = *rootOf(*host).getEngine();
             for (int choice = 0; choice < 4; ++choice) {
                 for (bool lowLatency : {false, true}) {
                     SCOPED_TRACE(testing::Message() << rate << " Hz, blocks of " << block << ", FFT choice "
                                                     << choice << (lowLatency ? ", low latency" : ""));
-                    auto host = loadPlugin(options(rate, block, "Logic"));
-                    ASSERT_TRUE(host);
-                    KolmApp& engine = *rootOf(*host).getEngine();
                     engine.selectFftChoice(static_cast<uint16_t>(choice), lowLatency);
                     const int32_t latency = engine.getLatency();
                     const int32_t measured = impulseDelay(*host, block, 8192);
                     EXPECT_EQ(measured, host->effect()->initialDelay);
                     // At the host's rate: the engine's latency, and one
                     // engine block of re-framing for blocks other than 128.
-                    if (rate != 96000.0)
+                    if (rate != 96000.0) {
                         EXPECT_EQ(measured, latency + (block == 128 ? 0 : 128));
+                    }
                     // The header's figure stays the engine's own.
                     EXPECT_EQ(engine.getLatency(), latency);
                 }

@@ -305,8 +305,10 @@ int32_t InterfaceBase_AB::getHostLatency(int32_t hostBlock)
         engineFrames = static_cast<int64_t>(fractionalRatio_ * hostBlock);
     }
     // Only a host whose every block is one fixed block (or, passing
-    // multiples, whole fixed blocks) keeps the rings unused.
-    const bool passes = straight && engineFrames > 0 &&
+    // multiples, whole fixed blocks) keeps the rings unused; once a block of
+    // another length has gone through them they stay in use until the next
+    // reset.
+    const bool passes = ringUnused_ && straight && engineFrames > 0 &&
                         (engineFrames == blockSize_ || (passMultiples_ && engineFrames % blockSize_ == 0));
     int64_t delay = std::max(imp_->getLatency(), 0);
     if (fixedBlocks_ && !passes)

@@ -109,7 +109,8 @@ public:
     void getEngineTimeInfo(VstTimeInfo* info);
     // The delay in host frames from a host input sample to its output, for
     // a host that delivers blocks of hostBlock frames: the engine side's own
-    // (getLatency), one fixed block more when such host blocks are re-framed,
+    // (getLatency), one fixed block more when such host blocks are re-framed
+    // (or a block of another length already was since the last reset),
     // and with rate conversion the converters' delay and the pending-input
     // reserve, all at the host rate. 0 while no usable rate is set.
     int32_t getHostLatency(int32_t hostBlock);

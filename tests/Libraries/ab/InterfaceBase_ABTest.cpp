@@ -880,6 +880,22 @@ TEST(Latency, AnImpulseComesOutAsLateAsReported)
     }
 }
 
+TEST(Latency, OneBlockOfAnotherLengthReFramesUntilTheNextReset)
+{
+    Driver d(44100);
+    d.engine.delayFrames = 300;
+    std::vector<float> signal(128 * 40, 0.0f);
+    abtest::stream(d.binding, signal, {128});
+    EXPECT_EQ(d.binding.getHostLatency(128), 300);
+    abtest::stream(d.binding, signal, {128, 64, 128});
+    EXPECT_EQ(d.binding.getHostLatency(128), 428);
+    signal[1280] = 1.0f;
+    const std::vector<float> out = abtest::stream(d.binding, signal, {128});
+    EXPECT_EQ(std::max_element(out.begin(), out.end()) - out.begin(), 1280 + 428);
+    d.binding.setHostSampleRate(44100); // every configuration resets the rings
+    EXPECT_EQ(d.binding.getHostLatency(128), 300);
+}
+
 TEST(Latency, NoUsableRateReportsNothing)
 {
     Driver d(50000);
