@@ -59,6 +59,9 @@ public:
     int32_t getOutputPinCount() override { return channels; }
     void setSampleRate(float rate) override;
     void setBlockSize(int32_t) override {}
+    // The engine's latency (0 without an engine).
+    int32_t getLatency() override;
+    void resetSignalState() override;
 
     // Deletes an existing engine and creates a new one at 44100 Hz with
     // blocks of 128 and FFT choice 1. False when it could not be created.
