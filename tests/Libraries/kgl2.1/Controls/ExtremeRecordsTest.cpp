@@ -100,6 +100,10 @@ const std::vector<Kind>& kinds()
              t.setFontId(ctltest::fontId);
              t.setText("some text\nover lines");
              t.setVerticalAlignment(1);
+             t.setLeftMargin(static_cast<std::int32_t>(markerMargins[0]));
+             t.setRightMargin(static_cast<std::int32_t>(markerMargins[1]));
+             t.setTopMargin(static_cast<std::int32_t>(markerMargins[2]));
+             t.setBottomMargin(static_cast<std::int32_t>(markerMargins[3]));
          }},
         {"selector, frames", [] { return new SelectorControl_KGL; },
          [](Control_KGL& c) {
@@ -172,12 +176,17 @@ TEST(ExtremeRecords, RectsAndMarginsAtTheEndsOfTheRangeStayDefined)
                     EXPECT_GE(v, -limit);
                     EXPECT_LE(v, limit);
                 }
+                std::vector<std::int32_t> kept;
                 if (auto* p = dynamic_cast<TextPanelControl_KGL*>(c))
-                    for (std::int32_t v : {p->getTextMarginLeft(), p->getTextMarginRight(), p->getTextMarginTop(),
-                                           p->getTextMarginBottom()}) {
-                        EXPECT_GE(v, -limit);
-                        EXPECT_LE(v, limit);
-                    }
+                    kept = {p->getTextMarginLeft(), p->getTextMarginRight(), p->getTextMarginTop(),
+                            p->getTextMarginBottom()};
+                if (auto* t = dynamic_cast<TextEditControl_KGL*>(c))
+                    kept = {t->getLeftMargin(), t->getRightMargin(), t->getTopMargin(), t->getBottomMargin()};
+                EXPECT_EQ(kept.empty(), marginsAt == noMargins);
+                for (std::int32_t v : kept) {
+                    EXPECT_GE(v, -limit);
+                    EXPECT_LE(v, limit);
+                }
                 h.paintAll();
                 h.form.requestFocus(c, true);
                 h.paintAll();
