@@ -53,19 +53,6 @@ const std::string& scratchPath(Kind kind)
     return paths[kind];
 }
 
-Bytes readFile(const std::string& path)
-{
-    Bytes b;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        std::uint8_t part[4096];
-        std::size_t n;
-        while ((n = std::fread(part, 1, sizeof part, f)) > 0)
-            b.insert(b.end(), part, part + n);
-        std::fclose(f);
-    }
-    return b;
-}
-
 // What the root's saver of that kind writes in the instance's state, with
 // the kind byte ahead.
 Bytes savedFile(fuzz::Instrument& plug, Kind kind)
@@ -73,7 +60,7 @@ Bytes savedFile(fuzz::Instrument& plug, Kind kind)
     FileName_GP file(scratchPath(kind));
     fuzz::expect((plug.app().*loaders[kind].save)(&file), "the root's saver wrote no file");
     Bytes seed{kind};
-    const Bytes content = readFile(file.getFullPath());
+    const Bytes content = fuzz::readScratchFile(file.getFullPath());
     seed.insert(seed.end(), content.begin(), content.end());
     return seed;
 }
