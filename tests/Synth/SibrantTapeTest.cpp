@@ -617,6 +617,9 @@ TEST_F(Tape, LoadFileKeepsThePreviousFileWhenTheNewOneFails)
 
     const std::string bad = dir.file("bad.wav");
     writeFile(bad, Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '});
+    // Declaring 1 Hz, its 2000 frames would be 88 million at the engine's rate.
+    const std::string oneHertz = dir.file("onehertz.wav");
+    writeFile(oneHertz, floatWav(2000, 1, 1, [](int n, int) { return ramp(n); }));
     const struct
     {
         std::string path;
@@ -624,6 +627,7 @@ TEST_F(Tape, LoadFileKeepsThePreviousFileWhenTheNewOneFails)
     } cases[] = {
         {dir.file("absent.wav"), AudioBuffer::loadCannotOpen},
         {bad, AudioBuffer::loadBadFormat},
+        {oneHertz, AudioBuffer::loadBadFormat},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(unit.loadFile(FileName_GP(c.path)), c.code) << c.path;
