@@ -60,7 +60,8 @@ Bytes aiff8(std::uint32_t rate, std::uint32_t frames)
     putBig(b, 0, 4);
     putText(b, "SSND");
     putBig(b, 8 + frames, 4);
-    putBig(b, 0, 8);
+    putBig(b, 0, 4); // offset
+    putBig(b, 0, 4); // block size
     b.insert(b.end(), frames + (frames & 1), 0x10);
     return b;
 }

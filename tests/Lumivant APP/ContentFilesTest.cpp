@@ -686,11 +686,29 @@ TEST_F(ContentFiles, MovedFilesAreFoundByNameInTheLists)
 // ---------------------------------------------------------------------------
 // The files a project names
 
-TEST_F(ContentFiles, AHostChunkLeavesEveryUnitWithExactlyTheFilesItNames)
+// Two files in the samples folder, the first given to the file player, the
+// second to the wave synth.
+class ProjectFiles : public ContentFiles
 {
+protected:
+    ProjectFiles()
+    {
+        writeWav(samples() + "Drums.wav", 2000);
+        writeWav(samples() + "Voice.wav");
+    }
+
+    void giveFiles(SibrantApp& app)
+    {
+        ASSERT_EQ(app.tape->loadFile(FileName_GP(samples() + "Drums.wav")), AudioBuffer::loadOk);
+        app.setWaveSynthMode(true);
+        ASSERT_EQ(app.synth->loadSample(FileName_GP(samples() + "Voice.wav")), AudioBuffer::loadOk);
+    }
+
     Messages messages;
-    writeWav(samples() + "Voice.wav");
-    writeWav(samples() + "Drums.wav", 2000);
+};
+
+TEST_F(ProjectFiles, AHostChunkLeavesEveryUnitWithExactlyTheFilesItNames)
+{
     TestInstance fresh;
     ASSERT_TRUE(fresh.ok());
     const Bytes base = fresh.getChunk();
@@ -698,9 +716,7 @@ TEST_F(ContentFiles, AHostChunkLeavesEveryUnitWithExactlyTheFilesItNames)
     TestInstance used;
     ASSERT_TRUE(used.ok());
     SibrantApp& app = used.app();
-    ASSERT_EQ(app.tape->loadFile(FileName_GP(samples() + "Drums.wav")), AudioBuffer::loadOk);
-    app.setWaveSynthMode(true);
-    ASSERT_EQ(app.synth->loadSample(FileName_GP(samples() + "Voice.wav")), AudioBuffer::loadOk);
+    giveFiles(app);
     const Bytes withFiles = used.getChunk();
     ASSERT_NE(withFiles, base);
 
@@ -720,16 +736,11 @@ TEST_F(ContentFiles, AHostChunkLeavesEveryUnitWithExactlyTheFilesItNames)
     EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
 }
 
-TEST_F(ContentFiles, AFileMissingWhenAProjectOpensStaysInTheProjectUntilItIsBack)
+TEST_F(ProjectFiles, AFileMissingWhenAProjectOpensStaysInTheProjectUntilItIsBack)
 {
-    Messages messages;
-    writeWav(samples() + "Voice.wav");
-    writeWav(samples() + "Drums.wav", 2000);
     TestInstance writer;
     ASSERT_TRUE(writer.ok());
-    ASSERT_EQ(writer.app().tape->loadFile(FileName_GP(samples() + "Drums.wav")), AudioBuffer::loadOk);
-    writer.app().setWaveSynthMode(true);
-    ASSERT_EQ(writer.app().synth->loadSample(FileName_GP(samples() + "Voice.wav")), AudioBuffer::loadOk);
+    giveFiles(writer.app());
     const Bytes saved = writer.getChunk();
 
     // The sample drive is away when the project opens.
