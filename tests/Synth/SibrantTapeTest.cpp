@@ -665,6 +665,15 @@ TEST_F(Tape, ChooseFileLoadsOrReportsTheError)
     EXPECT_EQ(unit.getMissingFile().getFullPath(), absent);
     EXPECT_EQ(unit.getFile().getFullPath(), rampFile);
     EXPECT_FALSE(unit.isLoading());
+
+    // A file declaring a rate no sample has is refused as not supported.
+    const std::string oneHertz = dir.file("onehertz.wav");
+    writeFile(oneHertz, floatWav(2000, 1, 1, [](int n, int) { return ramp(n); }));
+    root.chosen = &oneHertz;
+    unit.chooseFile();
+    ASSERT_EQ(root.errors.size(), 2u);
+    EXPECT_EQ(root.errors[1].first, oneHertz);
+    EXPECT_EQ(root.errors[1].second, AudioBuffer::loadBadFormat);
 }
 
 TEST_F(Tape, SilentWhileALoadRuns)
