@@ -1,11 +1,18 @@
 #include "FormDescription.h"
 
 #include "Control_KGL.h"
+#include "Controls/ButtonMenu_KGL.h"
+#include "Controls/LabelControl_KGL.h"
+#include "Controls/LevelMonitorControl_KGL.h"
+#include "Controls/SelectorControl_KGL.h"
+#include "Controls/SwitchControl_KGL.h"
+#include "Controls/ValueEditControl_KGL.h"
 #include "Form_KGL.h"
 #include "Framework/PanelItem_KGL.h"
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
@@ -40,6 +47,179 @@ std::unique_ptr<Control_KGL> plainControl(ControlLine&)
     return c;
 }
 
+// ---- the toolkit's control types ----
+//
+// Their fields, each taken out of the line when present:
+//   every captioned type (Label, Switch, ButtonMenu, ValueEdit):
+//     font=<id> align=left|centre|right valign=top|centre|bottom
+//     bg=none|colour:<argb>|picture:<id>|framed:<id> margins=<l>,<t>,<r>,<b>
+//     and at most one caption, the text shown
+//   Switch and ButtonMenu: mode=<click mode> toggle=0|1 value=<state>
+//     pressed=0|1 hover=0|1 disabled=0|1 (the picture's frame groups)
+//   ButtonMenu: items=<a,-,b> (the menu's rows, "-" a separator)
+//   ValueEdit: format=<printf> min=<f> max=<f> keys=0|1 drag=<mode>
+//   Selector: picture=<id> steps=<n> framemode=0|1 drag=<mode> keys=0|1
+//   LevelMonitor: picture=<id>
+
+// Takes a field out of the line; empty when it is not there.
+std::string take(ControlLine& c, const char* name)
+{
+    const auto it = c.fields.find(name);
+    if (it == c.fields.end())
+        return {};
+    std::string value = it->second;
+    c.fields.erase(it);
+    return value;
+}
+
+long long takeNumber(ControlLine& c, const char* name, long long low, long long high, long long fallback)
+{
+    const std::string value = take(c, name);
+    return value.empty() ? fallback : number(value, low, high, c.source, c.lineNumber, name);
+}
+
+float takeFloat(ControlLine& c, const char* name, float fallback)
+{
+    const std::string value = take(c, name);
+    if (value.empty())
+        return fallback;
+    char* end = nullptr;
+    const float v = std::strtof(value.c_str(), &end);
+    if (*end != 0 || !std::isfinite(v))
+        fail(c.source, c.lineNumber, std::string("bad ") + name + " '" + value + "'");
+    return v;
+}
+
+std::uint32_t alignment(const std::string& word, const char* start, const char* end, const ControlLine& c)
+{
+    if (word.empty() || word == start)
+        return TextItem_KGL::alignStart;
+    if (word == "centre")
+        return TextItem_KGL::alignCentre;
+    if (word == end)
+        return TextItem_KGL::alignEnd;
+    fail(c.source, c.lineNumber, "bad alignment '" + word + "'");
+}
+
+void textPanelFields(ControlLine& c, TextPanelControl_KGL& control)
+{
+    control.setFontId(static_cast<std::uint32_t>(takeNumber(c, "font", 0, 0xFFFF, 0)));
+    control.setTextAlignH(alignment(take(c, "align"), "left", "right", c));
+    control.setTextAlignV(alignment(take(c, "valign"), "top", "bottom", c));
+    if (const std::string bg = take(c, "bg"); !bg.empty()) {
+        const std::size_t colon = bg.find(':');
+        const std::string kind = bg.substr(0, colon);
+        const std::string value = colon == std::string::npos ? "" : bg.substr(colon + 1);
+        if (kind == "none" && value.empty()) {
+            control.setBackgroundMode(PanelItem_KGL::modeNone);
+        } else if (kind == "colour") {
+            control.setBackgroundMode(PanelItem_KGL::modeColour);
+            control.setBackgroundColour(static_cast<std::uint32_t>(number(value, 0, 0xFFFFFFFFLL, c.source, c.lineNumber, "colour")));
+        } else if (kind == "picture" || kind == "framed") {
+            control.setBackgroundMode(kind == "picture" ? PanelItem_KGL::modePicture
+                                                        : PanelItem_KGL::modeFramedPicture);
+            control.setBackgroundPicture(static_cast<std::uint32_t>(number(value, 1, 0xFFFF, c.source, c.lineNumber, "picture id")));
+        } else {
+            fail(c.source, c.lineNumber, "bg is none, colour:<argb>, picture:<id> or framed:<id>");
+        }
+    }
+    if (const std::string margins = take(c, "margins"); !margins.empty()) {
+        std::int32_t m[4] = {};
+        std::istringstream in(margins);
+        std::string part;
+        for (std::int32_t& v : m) {
+            if (!std::getline(in, part, ','))
+                fail(c.source, c.lineNumber, "margins are <left>,<top>,<right>,<bottom>");
+            v = static_cast<std::int32_t>(number(part, 0, 1000, c.source, c.lineNumber, "margin"));
+        }
+        control.setTextMarginLeft(static_cast<std::uint32_t>(m[0]));
+        control.setTextMarginTop(static_cast<std::uint32_t>(m[1]));
+        control.setTextMarginRight(static_cast<std::uint32_t>(m[2]));
+        control.setTextMarginBottom(static_cast<std::uint32_t>(m[3]));
+    }
+    if (c.captions.size() > 1)
+        fail(c.source, c.lineNumber, "one caption at most");
+    if (!c.captions.empty()) {
+        control.setText(c.captions.front().c_str());
+        c.captions.clear();
+    }
+}
+
+void switchFields(ControlLine& c, SwitchControl_KGL& control)
+{
+    textPanelFields(c, control);
+    control.setMode(static_cast<std::uint32_t>(takeNumber(c, "mode", 0, 4, control.getMode())));
+    control.setToggle(takeNumber(c, "toggle", 0, 1, control.getToggle()) != 0);
+    control.setValue(static_cast<std::uint32_t>(takeNumber(c, "value", 0, 0xFFFF, 0)));
+    control.setPressedFrames(takeNumber(c, "pressed", 0, 1, 0) != 0);
+    control.setHoverFrames(takeNumber(c, "hover", 0, 1, 0) != 0);
+    control.setDisabledFrame(takeNumber(c, "disabled", 0, 1, 0) != 0);
+}
+
+template <typename T>
+std::unique_ptr<T> made(const char* typeName)
+{
+    auto control = std::make_unique<T>();
+    control->setTypeName(typeName);
+    return control;
+}
+
+std::unique_ptr<Control_KGL> labelControl(ControlLine& c)
+{
+    auto control = made<LabelControl_KGL>("Label");
+    textPanelFields(c, *control);
+    return control;
+}
+
+std::unique_ptr<Control_KGL> switchControl(ControlLine& c)
+{
+    auto control = made<SwitchControl_KGL>("Switch");
+    switchFields(c, *control);
+    return control;
+}
+
+std::unique_ptr<Control_KGL> buttonMenu(ControlLine& c)
+{
+    auto control = made<ButtonMenu_KGL>("ButtonMenu");
+    switchFields(c, *control);
+    control->setItems(take(c, "items"));
+    return control;
+}
+
+std::unique_ptr<Control_KGL> valueEdit(ControlLine& c)
+{
+    auto control = made<ValueEditControl_KGL>("ValueEdit");
+    textPanelFields(c, *control);
+    if (const std::string format = take(c, "format"); !format.empty()) {
+        if (!ValueEditControl_KGL::isValueFormat(format))
+            fail(c.source, c.lineNumber, "bad format '" + format + "'");
+        control->setFormat(format);
+    }
+    control->setMinimum(takeFloat(c, "min", control->getMinimum()));
+    control->setMaximum(takeFloat(c, "max", control->getMaximum()));
+    control->setKeysEnabled(takeNumber(c, "keys", 0, 1, 0) != 0);
+    control->setDragMode(static_cast<std::int32_t>(takeNumber(c, "drag", 0, 16, control->getDragMode())));
+    return control;
+}
+
+std::unique_ptr<Control_KGL> selector(ControlLine& c)
+{
+    auto control = made<SelectorControl_KGL>("Selector");
+    control->setPicture(static_cast<std::uint32_t>(takeNumber(c, "picture", 0, 0xFFFF, 0)));
+    control->setSteps(static_cast<std::uint32_t>(takeNumber(c, "steps", 0, 0xFFFF, control->getSteps())));
+    control->setFrameMode(takeNumber(c, "framemode", 0, 1, control->getFrameMode()) != 0);
+    control->setDragMode(static_cast<std::uint32_t>(takeNumber(c, "drag", 0, 16, control->getDragMode())));
+    control->setKeysEnabled(takeNumber(c, "keys", 0, 1, control->getKeysEnabled()) != 0);
+    return control;
+}
+
+std::unique_ptr<Control_KGL> levelMonitor(ControlLine& c)
+{
+    auto control = made<LevelMonitorControl_KGL>("LevelMonitor");
+    control->setPicture(static_cast<std::uint32_t>(takeNumber(c, "picture", 0, 0xFFFF, 0)));
+    return control;
+}
+
 bool isCaption(const std::string& word)
 {
     return word.size() >= 2 && word.front() == '"' && word.back() == '"';
@@ -62,6 +242,7 @@ void parseControl(Form_KGL& form, const std::vector<std::string>& words, const s
         fail(source, line, "a control needs a type, an id, four edges and a layer");
     ControlLine c;
     c.lineNumber = line;
+    c.source = source;
     c.type = words[1];
     c.id = static_cast<std::uint32_t>(number(words[2], 0, 0x7FFFFFFF, source, line, "control id"));
     c.rect.left = static_cast<std::int32_t>(number(words[3], INT_MIN, INT_MAX, source, line, "left edge"));
@@ -110,6 +291,12 @@ const std::map<std::string, ControlBuilder>& controlBuilders()
 {
     static const std::map<std::string, ControlBuilder> builders = {
         {"Control", plainControl},
+        {"Label", labelControl},
+        {"Switch", switchControl},
+        {"ButtonMenu", buttonMenu},
+        {"ValueEdit", valueEdit},
+        {"Selector", selector},
+        {"LevelMonitor", levelMonitor},
     };
     return builders;
 }

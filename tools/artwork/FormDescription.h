@@ -28,6 +28,7 @@ struct ControlLine
     std::map<std::string, std::string> fields; // a builder takes out what it uses
     std::vector<std::string> captions;
     int lineNumber = 0;
+    std::string source; // the description's name, for the messages
 };
 
 // Makes the control of a line and sets the fields and captions it knows,

@@ -486,6 +486,20 @@ void drawAboutPage(Canvas& c, int page, const DrawContext& context)
         c.blend(x, 148, theme::line, 0.35);
 }
 
+// ---- the dialogs' pictures ----
+//
+// A push button of any width for the options, about and progress dialogs:
+// the face of the other buttons, framed so that its ends are drawn once and
+// its middle repeated. Frames: normal, pressed, hover, disabled.
+constexpr std::uint32_t dialogButtonId = 170;
+
+void drawDialogButton(Canvas& c, int frame)
+{
+    drawMarkedButton(c, frame, Mark::none);
+}
+
+// ---- end of the dialogs' pictures ----
+
 PictureSpec simple(std::uint32_t id, const char* name, int w, int h, std::uint32_t frames,
                    std::function<void(Canvas&, int)> draw)
 {
@@ -550,6 +564,11 @@ std::vector<PictureSpec> makeSpecs()
     specs.push_back(nineSlice(164, "title tab", 24, 16, 2, 8, drawTitleTab));
     specs.push_back(simple(180, "spinning logo", 40, 40, 32, drawLogo));
     specs.push_back(simple(181, "progress spinner", 16, 16, 33, drawSpinner));
+    {
+        PictureSpec button = nineSlice(dialogButtonId, "dialog push button", 24, 16, 2, 6, drawDialogButton);
+        button.frames = 4;
+        specs.push_back(button);
+    }
     for (int page = 0; page < 5; ++page) {
         PictureSpec s;
         s.id = static_cast<std::uint32_t>(190 + page);

@@ -3,6 +3,12 @@
 // properties, the twelve fonts attach, and every id the editor names exists.
 
 #include "Control_KGL.h"
+#include "Controls/ButtonMenu_KGL.h"
+#include "Controls/LabelControl_KGL.h"
+#include "Controls/LevelMonitorControl_KGL.h"
+#include "Controls/SelectorControl_KGL.h"
+#include "Controls/SwitchControl_KGL.h"
+#include "Controls/ValueEditControl_KGL.h"
 #include "Font_KGL.h"
 #include "FontManager_KGL.h"
 #include "Form_KGL.h"
@@ -51,8 +57,15 @@ protected:
     void SetUp() override
     {
         ControlRegistry::clear();
-        // The test form is made of plain controls.
+        // The test form is made of plain controls, the dialogs' forms of the
+        // toolkit's own.
         ControlRegistry::add("Control", makePlainControl);
+        SelectorControl_KGL::registerType();
+        SwitchControl_KGL::registerType();
+        LabelControl_KGL::registerType();
+        ButtonMenu_KGL::registerType();
+        LevelMonitorControl_KGL::registerType();
+        ValueEditControl_KGL::registerType();
         ASSERT_TRUE(set.open(1, 1));
     }
     void TearDown() override
@@ -92,10 +105,10 @@ TEST_F(LibraryResourcesTest, FormsTheEditorNamesHaveTheirSizes)
     const Case cases[] = {
         {5, 729, 7, 0},    // spacer
         {6, 729, 7, 0},    // closing strip
-        {8, 570, 182, 0},  // options dialog
-        {17, 264, 51, 0},  // progress dialog
-        {18, 482, 362, 0}, // about pages
-        {20, 482, 362, 0}, {22, 482, 362, 0}, {24, 482, 362, 0}, {25, 482, 362, 0},
+        {8, 570, 182, 30}, // options dialog
+        {17, 264, 51, 4},  // progress dialog
+        {18, 482, 362, 6}, // about pages
+        {20, 482, 362, 6}, {22, 482, 362, 9}, {24, 482, 362, 7}, {25, 482, 362, 7},
         {900, 729, 96, 4}, // the toolkit's test form
     };
     for (const Case& c : cases) {

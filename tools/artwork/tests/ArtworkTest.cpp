@@ -7,6 +7,12 @@
 
 #include "Common/Region_GP.h"
 #include "Control_KGL.h"
+#include "Controls/ButtonMenu_KGL.h"
+#include "Controls/LabelControl_KGL.h"
+#include "Controls/LevelMonitorControl_KGL.h"
+#include "Controls/SelectorControl_KGL.h"
+#include "Controls/SwitchControl_KGL.h"
+#include "Controls/ValueEditControl_KGL.h"
 #include "Font_KGL.h"
 #include "FontManager_KGL.h"
 #include "Form_KGL.h"
@@ -300,6 +306,18 @@ TEST(ResourceFilesTest, DamagedMapsAndFontsAreSurvived)
     }
 }
 
+// A description the parser refuses with a message that begins with where.
+void expectRefused(const std::string& text, const char* where)
+{
+    SCOPED_TRACE(text);
+    try {
+        artwork::parseFormDescription(text, "f");
+        ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(where, 0), 0u) << e.what();
+    }
+}
+
 TEST(FormDescriptionTest, DescribesAFormAndItsControls)
 {
     RegionPool pool;
@@ -359,15 +377,91 @@ TEST(FormDescriptionTest, FaultsNameTheirLine)
         {"form 1\nsize 9 9\ncontrol Control 1 0 0 1 1 3 sizing=1 sizing=2\n", "f:3: field 'sizing' given twice"},
         {"form 1\nsize 9 9\ncontrol Control 1 0 0 1 1 3 transparent=2\n", "f:3: bad transparent flag"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        try {
-            artwork::parseFormDescription(c.text, "f");
-            ADD_FAILURE() << "accepted";
-        } catch (const std::runtime_error& e) {
-            EXPECT_EQ(std::string(e.what()).rfind(c.where, 0), 0u) << e.what();
-        }
-    }
+    for (const Case& c : cases)
+        expectRefused(c.text, c.where);
+}
+
+// The toolkit's types take their look from the line; a field a type does
+// not know, or a bad value, is a fault of the line.
+TEST(FormDescriptionTest, ToolkitControlsTakeTheirFields)
+{
+    RegionPool pool;
+    const std::string text =
+        "form 7\nsize 300 100\n"
+        "control Label 1 0 0 90 16 0 font=3 bg=framed:162 align=right valign=centre margins=6,1,5,2 \"a path\"\n"
+        "control Switch 2 0 20 60 36 3 bg=framed:170 mode=4 toggle=0 pressed=1 hover=1 disabled=1 \"OK\"\n"
+        "control ButtonMenu 3 0 40 80 56 3 bg=picture:126 items=OMNI,-,1,2\n"
+        "control ValueEdit 4 0 60 40 76 3 format=%3.1f min=0 max=24 keys=1\n"
+        "control Selector 5 100 0 116 16 3 picture=181 steps=33 framemode=1 drag=9\n"
+        "control LevelMonitor 6 100 20 300 28 3 picture=142\n";
+    artwork::FormDescription d = artwork::parseFormDescription(text, "7.form");
+    ASSERT_EQ(d.form->getControlCount(), 6u);
+
+    const auto* label = dynamic_cast<const LabelControl_KGL*>(d.form->getControl(1));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getTypeName(), "Label");
+    EXPECT_EQ(label->getText(), "a path");
+    EXPECT_EQ(label->getFontId(), 3u);
+    EXPECT_EQ(label->getBackgroundMode(), PanelItem_KGL::modeFramedPicture);
+    EXPECT_EQ(label->getBackgroundPicture(), 162u);
+    EXPECT_EQ(label->getTextAlignH(), TextItem_KGL::alignEnd);
+    EXPECT_EQ(label->getTextAlignV(), TextItem_KGL::alignCentre);
+    EXPECT_EQ(label->getTextMarginLeft(), 6);
+    EXPECT_EQ(label->getTextMarginTop(), 1);
+    EXPECT_EQ(label->getTextMarginRight(), 5);
+    EXPECT_EQ(label->getTextMarginBottom(), 2);
+
+    const auto* button = dynamic_cast<const SwitchControl_KGL*>(d.form->getControl(2));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->getTypeName(), "Switch");
+    EXPECT_EQ(button->getMode(), 4u);
+    EXPECT_FALSE(button->getToggle());
+    EXPECT_TRUE(button->getPressedFrames());
+    EXPECT_TRUE(button->getHoverFrames());
+    EXPECT_TRUE(button->getDisabledFrame());
+    EXPECT_EQ(button->getText(), "OK");
+
+    const auto* menu = dynamic_cast<const ButtonMenu_KGL*>(d.form->getControl(3));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->getTypeName(), "ButtonMenu");
+    EXPECT_EQ(menu->getItems(), "OMNI,-,1,2");
+
+    const auto* edit = dynamic_cast<const ValueEditControl_KGL*>(d.form->getControl(4));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->getFormat(), "%3.1f");
+    EXPECT_EQ(edit->getMaximum(), 24.0f);
+    EXPECT_TRUE(edit->getKeysEnabled());
+
+    const auto* spinner = dynamic_cast<const SelectorControl_KGL*>(d.form->getControl(5));
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_EQ(spinner->getPictureId(), 181u);
+    EXPECT_EQ(spinner->getSteps(), 33u);
+    EXPECT_TRUE(spinner->getFrameMode());
+    EXPECT_EQ(spinner->getDragMode(), 9u);
+
+    const auto* bar = dynamic_cast<const LevelMonitorControl_KGL*>(d.form->getControl(6));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->getTypeName(), "LevelMonitor");
+    EXPECT_EQ(bar->getPictureId(), 142u);
+
+    const std::string head = "form 1\nsize 99 99\n";
+    const struct
+    {
+        const char* line;
+        const char* where;
+    } faults[] = {
+        {"control Label 1 0 0 9 9 0 knob=1\n", "f:3: the type 'Label' has no field 'knob'"},
+        {"control Label 1 0 0 9 9 0 \"a\" \"b\"\n", "f:3: one caption at most"},
+        {"control Label 1 0 0 9 9 0 align=middle\n", "f:3: bad alignment"},
+        {"control Label 1 0 0 9 9 0 bg=stripes:3\n", "f:3: bg is none"},
+        {"control Label 1 0 0 9 9 0 margins=1,2\n", "f:3: margins are"},
+        {"control Switch 1 0 0 9 9 0 mode=5\n", "f:3: bad mode"},
+        {"control ValueEdit 1 0 0 9 9 0 format=%s\n", "f:3: bad format"},
+        {"control ValueEdit 1 0 0 9 9 0 max=nan\n", "f:3: bad max"},
+        {"control Selector 1 0 0 9 9 0 \"x\"\n", "f:3: the type 'Selector' takes no caption"},
+    };
+    for (const auto& f : faults)
+        expectRefused(head + f.line, f.where);
 }
 
 TEST(FormDescriptionTest, CaptionsKeepSpacesAndEscapes)
