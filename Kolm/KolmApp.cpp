@@ -661,6 +661,15 @@ void KolmApp::receiveCoreMidi(int32_t frames)
     }
 }
 
+void KolmApp::resetSignalState()
+{
+    if (!isEnabled())
+        return; // a re-configuration owns the streams
+    resetStreams();
+    if (core)
+        core->resetSignalState();
+}
+
 void KolmApp::process(float** inputs, float** outputs, int32_t frames)
 {
     // The framing moves exactly B samples per channel, so a block of another

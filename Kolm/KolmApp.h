@@ -166,6 +166,11 @@ public:
     // A block of another length, or one that arrives while the engine is
     // disabled or its set-up failed, comes out as silence.
     void process(float** inputs, float** outputs, int32_t frames);
+    // Audio thread, between blocks: a block came out with samples that are
+    // not finite numbers. The frames and adapters start again as after
+    // set-up (the latency stays what it was), and the core forgets what its
+    // hops carry, so that the next block is clean.
+    void resetSignalState();
 
     // Lists of at most 2 units each; further registrations are ignored.
     void addGenerator(Synthesizer* unit);

@@ -120,6 +120,17 @@ void KolmProductImpl::setSampleRate(float rate)
         engine_->setSampleRate(rate);
 }
 
+int32_t KolmProductImpl::getLatency()
+{
+    return engine_ ? engine_->getLatency() : 0;
+}
+
+void KolmProductImpl::resetSignalState()
+{
+    if (engine_)
+        engine_->resetSignalState();
+}
+
 bool KolmProductImpl::createEngine()
 {
     delete engine_;
@@ -188,6 +199,9 @@ void KolmProductImpl::fftSizeChanged(int size)
 {
     if (root_)
         root_->setFftSize(size);
+    // Every frame set-up (FFT choice, low latency, block size, rate) ends
+    // here: the delay reported to the host follows it.
+    latencyChanged();
 }
 
 void KolmProductImpl::overlapChanged(int overlap)
@@ -197,6 +211,7 @@ void KolmProductImpl::overlapChanged(int overlap)
         engine_->core->setOverlap(overlap);
     if (root_)
         root_->overlapChanged(overlap);
+    latencyChanged();
 }
 
 void KolmProductImpl::fillFftChoiceMenu(PopupMenu_KGL* menu, KolmApp* engine)

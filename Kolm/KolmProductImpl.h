@@ -60,6 +60,9 @@ public:
     int32_t getOutputPinCount() override { return channels; }
     void setSampleRate(float rate) override;
     void setBlockSize(int32_t) override {}
+    // The engine's latency (0 without an engine).
+    int32_t getLatency() override;
+    void resetSignalState() override;
 
     // The plug-in's set-up (its host-interface part's init): the root, the
     // engine, the units and the editor object. False when any of it cannot

@@ -70,6 +70,17 @@ void Compressor::setFftSize(int32_t n)
     setReady(true);
 }
 
+void Compressor::resetState()
+{
+    for (Channel& ch : channels_) {
+        for (int i = 0; i < bandCount; ++i) {
+            ch.releaseCounters[i] = 0;
+            ch.bandGains[i] = 1.0f;
+            ch.attackGains[i] = 1.0f;
+        }
+    }
+}
+
 void Compressor::getName(char* out) const
 {
     writeText(out, "compressor");

@@ -43,6 +43,10 @@ public:
     // Clears the release state, makes every band gain 1.0 and takes the band
     // edges from the current sample rate (they follow a rate change only here).
     void setFftSize(int32_t n) override;
+    // Forgets the release state of every band (counters 0, band and attack
+    // gains 1.0), as after set-up. Audio thread: the output stage calls it
+    // when a hop left something that is not a finite number.
+    void resetState();
 
     int32_t getType() const override { return compressorType; }
     void getName(char* out) const override;

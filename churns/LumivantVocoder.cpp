@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Allocators/TryNew_GP.h"
+#include "Common/UnitValue_GP.h"
 #include "Control Rate Modules/ModulationRow.h"
 #include "Kolm/MemoryPool.h"
 #include "Kolm/SpectrumBuffer.h"
@@ -742,6 +743,18 @@ void LumivantVocoder::computeGroupLevels(const SpectrumBuffer& s0, const Spectru
     }
 }
 
+void LumivantVocoder::resetSignalState()
+{
+    if (compressor_)
+        compressor_->resetState();
+    for (int32_t g = 0; g < maxGroups; ++g) {
+        storeLevel(groupLevelsA_[g], 0.0f);
+        storeLevel(groupLevelsB_[g], 0.0f);
+        previousLevelsA_[g] = 0.0f;
+        previousLevelsB_[g] = 0.0f;
+    }
+}
+
 void LumivantVocoder::smoothCurve(float* curve, int32_t n, float c)
 {
     if (c > 0.95f)
@@ -1150,16 +1163,23 @@ int LumivantVocoder::setChunk(Stream_GP& stream, int32_t kind)
     setGainTrimOn(flags[5]);
     setFxType(typeA, 0);
     setFxType(typeB, 1);
+    // The stored values go to the group values and the stages as they are
+    // read, unchecked by their setters: a damaged chunk's value that is not a
+    // number keeps the current one, any other is held to 0..1.
     for (int i = 0; i < parameterCount; ++i)
-        params_[i].store(params[i], std::memory_order_relaxed);
+        if (toUnitValue_GP(params[i]))
+            params_[i].store(params[i], std::memory_order_relaxed);
     for (int s = 0; s < slotCount; ++s) {
         SlotUse effect(slots_[s]);
         if (effect)
             for (uint16_t i = 0; i < ModulationChurn::parameterCount; ++i)
-                effect->setParameter(0, i, fxParams[s][i]);
+                if (toUnitValue_GP(fxParams[s][i]))
+                    effect->setParameter(0, i, fxParams[s][i]);
     }
     if (compressor_) {
         for (uint16_t i = 0; i < ModulationChurn::parameterCount; ++i) {
+            if (!toUnitValue_GP(compressorParams[i]))
+                continue;
             compressor_->setParameter(0, i, compressorParams[i]);
             compressor_->setParameter(1, i, compressorParams[i]);
         }

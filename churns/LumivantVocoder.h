@@ -110,6 +110,9 @@ public:
     // Stores the overlap and passes it to the four stages, so new effects and
     // the compressor's release follow it.
     void setOverlap(int32_t n) override;
+    // The compressor's release state and the smoothed group levels start
+    // again from silence.
+    void resetSignalState() override;
 
     // ---- own virtual operations ----
     // The core's own receive channel and the compressor's (0..15, 16 all).

@@ -73,6 +73,11 @@ public:
     virtual void setValue16(int16_t value) { value16_.store(value, std::memory_order_relaxed); }
     virtual void hookI(int32_t, int32_t, int32_t) {}
     virtual float queryH() const { return 0.0f; }
+    // Forgets what the hops carry from one to the next (level smoothing,
+    // dynamics), as after set-up. Audio thread, between hops: the engine
+    // calls it when its output was not a finite number, so that the next
+    // block starts clean.
+    virtual void resetSignalState() {}
 
     // ---- snapshots ----
     // Each copies spectra[i] into the pair's buffer i for i < count; nothing

@@ -11,7 +11,8 @@ struct ControlRecord
     {
         Control_KGL control;
     };
-    // Older versions are written as version 6, a transparency byte as 0 or 1.
+    // Older versions are written as version 6, a transparency byte as 0 or 1,
+    // and a rect beyond the usable coordinates is kept to them.
     static constexpr fuzz::RoundTrip roundTrip = fuzz::RoundTrip::normalised;
     // A record is applied value by value, so a short one keeps what came
     // before the cut (the form that reads it is refused as a whole).

@@ -36,6 +36,7 @@ struct FormResource
         Form_KGL form;
     };
     // Forms of versions 1 to 3 are written in version 4, sizes are capped,
+    // control rects kept to the usable coordinates,
     // old control data comes back in the current version and a control made
     // by its alias is written under that name.
     static constexpr fuzz::RoundTrip roundTrip = fuzz::RoundTrip::normalised;

@@ -94,6 +94,20 @@ inline void writeScratchFile(const std::string& path, const std::uint8_t* data, 
         fail("cannot write the scratch file");
 }
 
+// What a file holds; nothing for a file that cannot be read.
+inline Bytes readScratchFile(const std::string& path)
+{
+    Bytes b;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::uint8_t part[4096];
+        std::size_t n;
+        while ((n = std::fread(part, 1, sizeof part, f)) > 0)
+            b.insert(b.end(), part, part + n);
+        std::fclose(f);
+    }
+    return b;
+}
+
 // Reports the first byte where the two differ, with a little context.
 inline void expectSame(const Bytes& expected, const Bytes& actual, const char* what)
 {

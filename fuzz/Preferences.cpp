@@ -35,19 +35,6 @@ std::string configFolder(const char* purpose)
     return folder + "/Brimwell/Fuzz.conf";
 }
 
-Bytes readFile(const std::string& path)
-{
-    Bytes b;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        std::uint8_t chunk[4096];
-        std::size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-            b.insert(b.end(), chunk, chunk + n);
-        std::fclose(f);
-    }
-    return b;
-}
-
 void writeFile(const std::string& path, const Bytes& bytes)
 {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -86,7 +73,7 @@ struct Preferences
             store.setBool("isolate volume", v == 1);
             store.setInt(names[4 + v], -v);
             store.setString(names[7 - v], std::string("x\x01\x7F\xFF", 4));
-            out.push_back(readFile(file));
+            out.push_back(fuzz::readScratchFile(file));
         }
     }
 
@@ -98,12 +85,12 @@ struct Preferences
         store.open("Fuzz");
         const std::string before = lookups(store);
         fuzz::expect(store.setInt("fuzz probe", 7), "the store cannot write its file");
-        const Bytes first = readFile(file);
+        const Bytes first = fuzz::readScratchFile(file);
         fuzz::expect(lookups(store) == before, "writing one value lost or changed another");
         std::int32_t probe = 0;
         fuzz::expect(store.getInt("fuzz probe", 0, &probe) && probe == 7, "the value written is not read back");
         fuzz::expect(store.setInt("fuzz probe", 7), "the store cannot write its file again");
-        fuzz::expectSame(first, readFile(file), "the store's own file does not come back byte for byte");
+        fuzz::expectSame(first, fuzz::readScratchFile(file), "the store's own file does not come back byte for byte");
     }
 };
 

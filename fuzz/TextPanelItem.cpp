@@ -12,7 +12,8 @@ struct TextPanelItem
         TextPanelItem_KGL item;
     };
     // Version 1 items are written in version 2 with the margins they kept;
-    // the version words of the parts are written as 1.
+    // the version words of the parts are written as 1, and margins beyond
+    // the usable coordinates are kept to them.
     static constexpr fuzz::RoundTrip roundTrip = fuzz::RoundTrip::normalised;
     // The parts are applied one after the other: a cut in the text keeps the
     // background read before it.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Allocators/TryNew_GP.h"
+#include "Common/UnitValue_GP.h"
 #include "Kolm/KolmApp.h"
 #include "Kolm/KolmProductImpl.h"
 #include "Lumivant APP/SibrantApp.h"
@@ -102,7 +103,9 @@ void SibrantVSTPlug::releaseClient()
 
 void SibrantVSTPlug::setParameter(VstInt32 index, float value)
 {
-    if (app)
+    // A host passes on whatever its automation curve or controller script
+    // made: no unit ever sees a value that is not a number or outside 0..1.
+    if (app && toUnitValue_GP(value))
         app->setParameterByIndex(index, value);
 }
 

@@ -360,3 +360,33 @@ TEST(Compressor, FftSizeChangeEndsEveryRelease)
             EXPECT_EQ(s.comp.getBandGain(c, i), 1.0f);
         }
 }
+
+TEST(Compressor, ResetStateForgetsANumberThatGotIn)
+{
+    CompressorRig s(1024, 2, 44100.0);
+    s.set(0, 0.4f);
+    s.set(1, 0.9f);
+    // A threshold that is no number turns every band's gain into one.
+    s.comp.setParameter(0, 0, std::nanf(""));
+    s.fillBand(*s.left, 2, 1.0);
+    s.fillBand(*s.right, 3, 1.0);
+    s.run(2);
+    ASSERT_TRUE(std::isnan(s.comp.getAttackGain(0, 2)));
+    ASSERT_EQ(s.comp.getReleaseCounter(0, 2), 1);
+    s.set(0, 0.4f);
+
+    s.comp.resetState();
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(s.comp.getReleaseCounter(c, i), 0);
+            EXPECT_EQ(s.comp.getBandGain(c, i), 1.0f);
+            EXPECT_EQ(s.comp.getAttackGain(c, i), 1.0f);
+        }
+    // The next hop, quiet in band 2, is the plain output gain: no release of
+    // the state that was lost.
+    std::fill(s.left->floats(), s.left->floats() + 1024, 0.0f);
+    const int32_t probe = s.layout.centre(2);
+    setBin(*s.left, probe, 1e-4 * 1024);
+    s.run(1);
+    EXPECT_NEAR(s.levelAt(*s.left, probe) / 1e-4, s.comp.getOutputGain(0), 1e-5);
+}

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -617,6 +618,47 @@ TEST(LumivantVocoder, GroupLevelsFollowTheFormula)
     const std::vector<double> levels2 = expectedLevels(*v, b2, 1, 8, smoothing, levels1, noSkip);
     for (int g = 0; g < 8; ++g)
         EXPECT_NEAR(v->getGroupLevels(1)[g], levels2[g], 1e-5 * levels2[g]) << "group " << g;
+}
+
+TEST(LumivantVocoder, ResetSignalStateStartsTheHopsAgainFromSilence)
+{
+    auto make = [] {
+        auto v = makeCore();
+        v->setMode(1);
+        v->setGroupVocoding(true);
+        v->setBandCount(8);
+        v->setParameter(LumivantVocoder::groupSmoothParameter, 0.5f, false);
+        return v;
+    };
+    auto v = make();
+    // A modulator bin that is no number: the smoothed level of its group and
+    // the compressor's state after the vocoded hop take it in.
+    Hop poisoned;
+    fillA(*poisoned.a);
+    fillB(*poisoned.b);
+    for (int32_t k = 0; k < 8; ++k)
+        poisoned.b->floats()[k] = std::nanf("");
+    poisoned.run(*v);
+    ASSERT_TRUE(std::isnan(v->getGroupLevel(1, 0)));
+    ASSERT_TRUE(std::isnan(v->getCompressor()->getAttackGain(0, 0)));
+
+    v->resetSignalState();
+    for (int g = 0; g < LumivantVocoder::maxGroups; ++g) {
+        EXPECT_EQ(v->getGroupLevel(0, g), 0.0f) << g;
+        EXPECT_EQ(v->getGroupLevel(1, g), 0.0f) << g;
+    }
+    for (int band = 0; band < 6; ++band)
+        EXPECT_EQ(v->getCompressor()->getAttackGain(0, band), 1.0f) << band;
+    // The next hop comes out as a fresh core's first one.
+    auto fresh = make();
+    Hop after, reference;
+    for (Hop* h : {&after, &reference}) {
+        fillA(*h->a);
+        fillB(*h->b);
+    }
+    after.run(*v);
+    reference.run(*fresh);
+    EXPECT_EQ(snapshot(*after.a), snapshot(*reference.a));
 }
 
 TEST(LumivantVocoder, SwitchedOffCarrierGroupsAreSkipped)
@@ -1386,6 +1428,66 @@ TEST(LumivantVocoder, ChunkValuesOutsideTheirRanges)
     const Floats a = snapshot(*hop.a);
     hop.run(v);
     EXPECT_EQ(snapshot(*hop.a), a);
+}
+
+TEST(LumivantVocoder, StoredValuesAreNumbersFromZeroToOne)
+{
+    ChunkFixture from;
+    makeDistinct(*from.core, from.first, from.second);
+    const Bytes good = fingerprint(*from.core);
+    // Where group value 2, effect A's parameter 1, effect B's parameter 3
+    // and the compressor's threshold lie (little-endian floats).
+    constexpr size_t groupAt = 36 + 4 * 2, fxAAt = 60 + 4 * 1, fxBAt = 76 + 4 * 3, thresholdAt = 92;
+    auto put = [](Bytes& b, size_t at, float v) {
+        uint32_t word;
+        std::memcpy(&word, &v, sizeof word);
+        for (int i = 0; i < 4; ++i)
+            b.at(at + static_cast<size_t>(i)) = static_cast<uint8_t>(word >> (8 * i));
+    };
+    // The defaults of the effects the chunk installs (a value that is no
+    // number leaves those).
+    ChunkFixture defaults;
+    defaults.core->setFxType(5, 0);
+    defaults.core->setFxType(12, 1);
+    const float fxADefault = defaults.core->getFxParameter(0, 1);
+    const float fxBDefault = defaults.core->getFxParameter(1, 3);
+
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float stored;
+        bool kept; // no number: the value held before stays
+        float read;
+    };
+    const Case cases[] = {{std::nanf(""), true, 0.0f}, {inf, true, 0.0f},      {-inf, true, 0.0f},
+                          {-0.25f, false, 0.0f},       {1.75f, false, 1.0f},  {1e30f, false, 1.0f},
+                          {-0.0f, false, 0.0f},        {0.625f, false, 0.625f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Bytes bytes = good;
+        for (size_t at : {groupAt, fxAAt, fxBAt, thresholdAt})
+            put(bytes, at, c.stored);
+        ChunkFixture to;
+        to.core->setParameter(2, 0.35f, false);
+        to.core->getCompressor()->setParameter(0, 0, 0.6f);
+        to.core->getCompressor()->setParameter(1, 0, 0.6f);
+        Reader reader(bytes);
+        ASSERT_EQ(to.core->setChunk(reader.stream, 8), 1);
+        const LumivantVocoder& v = *to.core;
+        const Compressor& comp = *v.getCompressor();
+        EXPECT_EQ(v.getParameter(2), c.kept ? 0.35f : c.read);
+        EXPECT_EQ(v.getFxParameter(0, 1), c.kept ? fxADefault : c.read);
+        EXPECT_EQ(v.getFxParameter(1, 3), c.kept ? fxBDefault : c.read);
+        const float threshold = c.kept ? 0.6f : c.read;
+        EXPECT_EQ(comp.getParameter(0, 0), threshold);
+        for (int channel = 0; channel < 2; ++channel)
+            EXPECT_FLOAT_EQ(comp.getThresholdDb(channel), -100.0f * threshold);
+        EXPECT_TRUE(std::signbit(v.getParameter(2)) == false);
+        // The neighbours as stored.
+        EXPECT_FLOAT_EQ(v.getParameter(1), 0.2f);
+        EXPECT_FLOAT_EQ(v.getFxParameter(0, 0), 0.2f);
+        EXPECT_FLOAT_EQ(comp.getParameter(0, 1), 0.35f);
+    }
 }
 
 TEST(LumivantVocoder, ChunkWithTheEarlierModulationFormat)

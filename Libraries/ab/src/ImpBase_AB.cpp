@@ -105,3 +105,9 @@ void ImpBase_AB::getTimeInfo(VstTimeInfo* info)
     if (interface_)
         interface_->getEngineTimeInfo(info);
 }
+
+void ImpBase_AB::latencyChanged()
+{
+    if (interface_)
+        interface_->latencyChanged();
+}

@@ -46,6 +46,14 @@ public:
     virtual int32_t getOutputPinCount() = 0;
     virtual void setSampleRate(float rate) = 0;
     virtual void setBlockSize(int32_t size) = 0;
+    // The engine side's own delay from input to output, in frames of the
+    // internal rate, as the host interface adds it to what it reports to
+    // the host. 0 by default.
+    virtual int32_t getLatency() { return 0; }
+    // Audio thread, inside the driver: a block came out with samples that
+    // are not finite numbers (written as 0). Whatever the engine side
+    // carries from block to block starts again clean. Nothing by default.
+    virtual void resetSignalState() {}
 
     void setInterface(InterfaceBase_AB* interfaceBase) { interface_ = interfaceBase; }
     InterfaceBase_AB* getInterface() const { return interface_; }
@@ -63,6 +71,9 @@ public:
     void setSampleRateRatio(bool fixed, int32_t q, int32_t p);
     // The transport as the engine should see it (re-timed for fixed blocks).
     void getTimeInfo(VstTimeInfo* info);
+    // Tells the interface that getLatency may answer something else now
+    // (configuration threads only).
+    void latencyChanged();
 
 protected:
     InterfaceBase_AB* interface_ = nullptr;

@@ -20,6 +20,28 @@ double loadFactorFor(int32_t hostRate)
     return static_cast<double>(hostRate) * 110.0 / static_cast<double>(Timer_GP::getTicksPerSecond());
 }
 
+// How many host frames late the converter pair (host to internal, internal
+// to host) delivers a host sample: where an impulse on the first frame of a
+// converter period comes out largest. Measured on the routines themselves,
+// which are short and not all symmetric, so that the figure is the one a
+// host lines the output up with. Configuration threads (it allocates).
+int32_t conversionDelayOf(Resampler_DSP::Routine down, Resampler_DSP::Routine up, int32_t p, int32_t q)
+{
+    const int32_t period = p * q;
+    const int32_t hostFrames = 32 * period;
+    const int32_t at = 8 * period;
+    std::vector<float> host(static_cast<std::size_t>(hostFrames), 0.0f);
+    std::vector<float> internal(static_cast<std::size_t>(hostFrames / q * p), 0.0f);
+    std::vector<float> back(static_cast<std::size_t>(hostFrames), 0.0f);
+    host[static_cast<std::size_t>(at)] = 1.0f;
+    Resampler_DSP::ChannelState downState{}, upState{};
+    down(host.data(), internal.data(), hostFrames, downState.data());
+    up(internal.data(), back.data(), static_cast<int32_t>(internal.size()), upState.data());
+    const auto peak = std::max_element(back.begin(), back.end(),
+                                       [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+    return static_cast<int32_t>(peak - back.begin()) - at;
+}
+
 } // namespace
 
 InterfaceBase_AB::InterfaceBase_AB(ImpBase_AB* imp)
@@ -66,9 +88,12 @@ void InterfaceBase_AB::setClock(Clock clock)
 
 void InterfaceBase_AB::setRateConversionEnabled(bool on)
 {
-    ConfigurationLock held(*this);
-    conversionEnabled_ = on;
-    resetBuffers();
+    {
+        ConfigurationLock held(*this);
+        conversionEnabled_ = on;
+        resetBuffers();
+    }
+    latencyChanged();
 }
 
 void InterfaceBase_AB::setFixedBlocks(bool on, int32_t size, bool passMultiples)
@@ -77,11 +102,14 @@ void InterfaceBase_AB::setFixedBlocks(bool on, int32_t size, bool passMultiples)
         return;
     if (on && size < 1)
         return;
-    ConfigurationLock held(*this);
-    fixedBlocks_ = on;
-    blockSize_ = size;
-    passMultiples_ = passMultiples;
-    resetBuffers();
+    {
+        ConfigurationLock held(*this);
+        fixedBlocks_ = on;
+        blockSize_ = size;
+        passMultiples_ = passMultiples;
+        resetBuffers();
+    }
+    latencyChanged();
 }
 
 void InterfaceBase_AB::suspend(bool on)
@@ -187,7 +215,17 @@ bool InterfaceBase_AB::getSampleRateRatio(int32_t* q, int32_t* p) const
 
 void InterfaceBase_AB::setHostSampleRate(int32_t rate)
 {
-    ConfigurationLock held(*this);
+    {
+        ConfigurationLock held(*this);
+        rateChanges_.fetch_add(1, std::memory_order_relaxed);
+        applyHostSampleRate(rate);
+        rateChanges_.fetch_sub(1, std::memory_order_relaxed);
+    }
+    latencyChanged();
+}
+
+void InterfaceBase_AB::applyHostSampleRate(int32_t rate)
+{
     alive_.store(false, std::memory_order_relaxed);
     hostRate_ = rate;
     loadFactor_ = loadFactorFor(rate);
@@ -221,6 +259,7 @@ void InterfaceBase_AB::setHostSampleRate(int32_t rate)
     }
 
     internalRate_ = chosen.rate;
+    conversionDelay_ = 0;
     if (internalRate_ == 0) {
         freeBuffers();
         return; // stays silent until a usable rate arrives
@@ -239,10 +278,52 @@ void InterfaceBase_AB::setHostSampleRate(int32_t rate)
         }
         resamplerIn_.reset();
         resamplerOut_.reset();
+        if (ratioP_ != ratioQ_)
+            conversionDelay_ =
+                conversionDelayOf(resamplerIn_.routine(), resamplerOut_.routine(), ratioP_, ratioQ_);
     }
     if (imp_)
         imp_->setSampleRate(static_cast<float>(internalRate_));
     resetBuffers();
+}
+
+int32_t InterfaceBase_AB::getHostLatency(int32_t hostBlock)
+{
+    ConfigurationLock held(*this);
+    if (internalRate_ <= 0 || !imp_)
+        return 0;
+    const bool ratesDiffer = internalRate_ != hostRate_;
+    // The engine frames a host block becomes, and whether every such block
+    // converts on its own (else the pending input is in use for good).
+    bool straight = true;
+    int64_t engineFrames = hostBlock;
+    if (ratesDiffer && integerRatio_) {
+        const int64_t product = static_cast<int64_t>(hostBlock) * ratioP_;
+        straight = product % ratioQ_ == 0;
+        engineFrames = product / ratioQ_;
+    } else if (ratesDiffer) {
+        engineFrames = static_cast<int64_t>(fractionalRatio_ * hostBlock);
+    }
+    // Only a host whose every block is one fixed block (or, passing
+    // multiples, whole fixed blocks) keeps the rings unused; once a block of
+    // another length has gone through them they stay in use until the next
+    // reset.
+    const bool passes = ringUnused_ && straight && engineFrames > 0 &&
+                        (engineFrames == blockSize_ || (passMultiples_ && engineFrames % blockSize_ == 0));
+    int64_t delay = std::max(imp_->getLatency(), 0);
+    if (fixedBlocks_ && !passes)
+        delay += blockSize_;
+    double hostFrames = static_cast<double>(delay);
+    if (ratesDiffer && integerRatio_) {
+        hostFrames = hostFrames * ratioQ_ / ratioP_ + conversionDelay_;
+        if (!straight)
+            hostFrames += ratioP_ * ratioQ_;
+    } else if (ratesDiffer) {
+        // The cubic interpolators (only for engines that accept neither the
+        // host rate nor a ratio of it) are left out of the figure.
+        hostFrames *= fractionalInverse_;
+    }
+    return static_cast<int32_t>(std::clamp(std::round(hostFrames), 0.0, static_cast<double>(INT32_MAX)));
 }
 
 int32_t InterfaceBase_AB::hostFrameToInternal(int32_t frame)
@@ -350,13 +431,16 @@ void InterfaceBase_AB::zeroOutputs(float** outputs, int32_t outputCount, int32_t
 void InterfaceBase_AB::processBlock(float** inputs, float** outputs, int32_t inputCount, int32_t outputCount,
                                     int32_t frames)
 {
-    if (frames <= 0)
+    if (frames <= 0) {
+        keepBlockEvents();
         return;
+    }
     inputCount = inputs ? std::clamp(inputCount, 0, maxPins) : 0;
     outputCount = outputs ? std::clamp(outputCount, 0, maxPins) : 0;
 
     if (!alive_.load(std::memory_order_relaxed) || lockDepth_.load() != 0 || !lock_.tryEnter()) {
         zeroOutputs(outputs, outputCount, frames);
+        keepBlockEvents();
         return;
     }
     struct Leave
@@ -367,6 +451,7 @@ void InterfaceBase_AB::processBlock(float** inputs, float** outputs, int32_t inp
 
     if (suspendCount_.load(std::memory_order_relaxed) > 0 || !imp_ || !alive_.load(std::memory_order_relaxed)) {
         zeroOutputs(outputs, outputCount, frames);
+        keepBlockEvents();
         return;
     }
 
@@ -382,6 +467,7 @@ void InterfaceBase_AB::processBlock(float** inputs, float** outputs, int32_t inp
                 cpuLoad_.store(0, std::memory_order_relaxed);
                 muteCountdown_ = 0;
                 zeroOutputs(outputs, outputCount, frames);
+                keepBlockEvents();
                 return;
             }
             // While muted the load is not measured; it reads as the threshold.
@@ -390,6 +476,7 @@ void InterfaceBase_AB::processBlock(float** inputs, float** outputs, int32_t inp
         muteCountdown_ -= frames;
         if (muteCountdown_ > 0) {
             zeroOutputs(outputs, outputCount, frames);
+            keepBlockEvents();
             return;
         }
     }
@@ -400,15 +487,7 @@ void InterfaceBase_AB::processBlock(float** inputs, float** outputs, int32_t inp
     else
         runConverted(inputs, outputs, inputCount, outputCount, frames);
 
-    if (clipOutputs_.load(std::memory_order_relaxed)) {
-        for (int32_t i = 0; i < outputCount; ++i) {
-            float* out = outputs[i];
-            if (!out)
-                continue;
-            for (int32_t k = 0; k < frames; ++k)
-                out[k] = std::clamp(out[k], -1.0f, 1.0f);
-        }
-    }
+    finishOutputs(outputs, outputCount, frames);
 
     const int64_t stop = clock_();
     // 32 bits of the difference, like Timer_GP::getElapsed.
@@ -418,6 +497,49 @@ void InterfaceBase_AB::processBlock(float** inputs, float** outputs, int32_t inp
                             cpuLoad_.load(std::memory_order_relaxed) * 0.7;
         cpuLoad_.store(load > 100.0 ? 100 : static_cast<int32_t>(load), std::memory_order_relaxed);
     }
+}
+
+void InterfaceBase_AB::finishOutputs(float** outputs, int32_t outputCount, int32_t frames)
+{
+    const bool clip = clipOutputs_.load(std::memory_order_relaxed);
+    bool nonFinite = false;
+    for (int32_t i = 0; i < outputCount; ++i) {
+        float* out = outputs[i];
+        if (!out)
+            continue;
+        for (int32_t k = 0; k < frames; ++k) {
+            if (!std::isfinite(out[k])) {
+                // A host's mix bus would spread it to every track.
+                out[k] = 0.0f;
+                nonFinite = true;
+            } else if (clip) {
+                out[k] = std::clamp(out[k], -1.0f, 1.0f);
+            }
+        }
+    }
+    if (nonFinite)
+        resetSignalState(outputCount);
+}
+
+void InterfaceBase_AB::resetSignalState(int32_t outputCount)
+{
+    // What the engine side produced and this driver still holds for later
+    // blocks (the output rings one block ahead, converted output carried
+    // over, the converters' histories) would bring it back: all of it
+    // starts again from silence, in place, so the stream keeps its timing.
+    if (ringLength_ > 0)
+        std::fill_n(outRing_.begin(), static_cast<std::size_t>(outputCount) * ringLength_, 0.0f);
+    if (convLength_ > 0 && carryCount_ > 0)
+        for (int32_t pin = 0; pin < outputCount; ++pin)
+            std::fill_n(carryBuf_.begin() + static_cast<std::ptrdiff_t>(pin) * convLength_ + carryStart_,
+                        carryCount_, 0.0f);
+    resamplerIn_.reset();
+    resamplerOut_.reset();
+    for (auto& s : cubicIn_)
+        s.fill(0.0f);
+    for (auto& s : cubicOut_)
+        s.fill(0.0f);
+    imp_->resetSignalState();
 }
 
 void InterfaceBase_AB::runEngine(float** inputs, float** outputs, int32_t inputCount, int32_t outputCount,
@@ -514,6 +636,7 @@ void InterfaceBase_AB::runConverted(float** inputs, float** outputs, int32_t inp
     // internal rate) cannot be converted: it is answered with silence.
     if ((!direct && static_cast<int64_t>(pendingCount_) + frames > convLength_) || m > convLength_) {
         zeroOutputs(outputs, outputCount, frames);
+        keepBlockEvents();
         return;
     }
 

@@ -82,6 +82,16 @@ public:
     // True while the host renders offline: the overload guard never silences
     // an offline bounce.
     virtual bool isOfflineProcessing() { return false; }
+    // Audio thread: the driver answered the host block with silence and read
+    // none of its events (suspended, a configuration under way, the overload
+    // mute). The binding keeps what it must not lose for the next block it
+    // processes. Called without the lock: it may touch only what the audio
+    // thread alone uses. Nothing by default.
+    virtual void keepBlockEvents() {}
+    // Configuration threads, without the lock: what the delay from the
+    // host's input to its output (getHostLatency) depends on has changed.
+    // Nothing by default.
+    virtual void latencyChanged() {}
 
     // A host frame of the current block as an internal frame.
     virtual int32_t hostFrameToInternal(int32_t frame);
@@ -101,6 +111,15 @@ public:
     // The requested ratio; answers whether rate conversion is enabled.
     bool getSampleRateRatio(int32_t* q, int32_t* p) const;
     void getEngineTimeInfo(VstTimeInfo* info);
+    // The delay in host frames from a host input sample to its output, for
+    // a host that delivers blocks of hostBlock frames: the engine side's own
+    // (getLatency), one fixed block more when such host blocks are re-framed
+    // (or a block of another length already was since the last reset),
+    // and with rate conversion the converters' delay and the pending-input
+    // reserve, all at the host rate. 0 while no usable rate is set.
+    int32_t getHostLatency(int32_t hostBlock);
+    // The delay the two converters of the current ratio add, in host frames.
+    int32_t getConversionDelay() const { return conversionDelay_; }
     // Percent, 0..100, smoothed over blocks.
     int32_t getCpuLoad() const { return cpuLoad_.load(std::memory_order_relaxed); }
     bool isClippingOutputs() const { return clipOutputs_.load(std::memory_order_relaxed); }
@@ -116,6 +135,10 @@ protected:
     // with these (or a ConfigurationLock).
     void lockConfiguration();
     void unlockConfiguration();
+    // True while a sample-rate change is under way: the engine side's
+    // notifications from inside it need not be reported, the change itself
+    // calls latencyChanged once it has left the lock.
+    bool isChangingRate() const { return rateChanges_.load(std::memory_order_relaxed) > 0; }
 
     class ConfigurationLock
     {
@@ -142,6 +165,11 @@ private:
     void resetBuffers();
     void freeBuffers();
     void zeroOutputs(float** outputs, int32_t outputCount, int32_t frames);
+    // Clipping, and the last guard: no sample that is not a finite number
+    // reaches the host.
+    void finishOutputs(float** outputs, int32_t outputCount, int32_t frames);
+    void resetSignalState(int32_t outputCount);
+    void applyHostSampleRate(int32_t rate);
     void runConverted(float** inputs, float** outputs, int32_t inputCount, int32_t outputCount, int32_t frames);
     void runEngine(float** inputs, float** outputs, int32_t inputCount, int32_t outputCount, int32_t frames);
     void reframe(float** inputs, float** outputs, int32_t inputCount, int32_t outputCount, int32_t frames);
@@ -174,6 +202,8 @@ private:
     bool fixedRatioRequested_ = false;
     int32_t requestedP_ = 1;
     int32_t requestedQ_ = 1;
+    // Host frames the two converters delay the signal by (0 at 1:1).
+    int32_t conversionDelay_ = 0;
     double fractionalRatio_ = 1.0;
     double fractionalInverse_ = 1.0;
     double outStep_ = 1.0;
@@ -239,4 +269,5 @@ private:
     Resampler_DSP resamplerOut_;
     CriticalSection_GP lock_;
     std::atomic<int32_t> lockDepth_{0};
+    std::atomic<int32_t> rateChanges_{0};
 };

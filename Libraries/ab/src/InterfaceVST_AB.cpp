@@ -9,7 +9,9 @@
 #include "ImpBase_AB.h"
 
 InterfaceVST_AB::InterfaceVST_AB(audioMasterCallback audioMaster, VstInt32 programs, VstInt32 parameters)
-    : AudioEffectX(audioMaster, programs, parameters), InterfaceBase_AB(nullptr), hostCallback_(audioMaster)
+    : AudioEffectX(audioMaster, programs, parameters), InterfaceBase_AB(nullptr),
+      missedEvents_(static_cast<std::size_t>(maxMissedEvents)), hostBlock_(getBlockSize()),
+      hostCallback_(audioMaster)
 {
 }
 
@@ -49,7 +51,11 @@ void InterfaceVST_AB::replacingProcess(float** inputs, float** outputs, VstInt32
                 std::memset(outputs[i], 0, sizeof(float) * static_cast<std::size_t>(frames));
         }
     }
+    blockKept_ = false;
     processBlock(ins, outs, inputCount, outputCount, frames);
+    // A processed block has read what silent ones kept.
+    if (!blockKept_)
+        missedCount_ = missedRead_ = 0;
     // The host's list is only valid for the block it came with.
     events_ = nullptr;
     eventIndex_ = 0;
@@ -94,6 +100,8 @@ void InterfaceVST_AB::setSampleRate(float rate)
 void InterfaceVST_AB::setBlockSize(VstInt32 frames)
 {
     AudioEffect::setBlockSize(frames);
+    hostBlock_.store(frames, std::memory_order_relaxed);
+    latencyChanged();
     if (frames <= scratchLength_)
         return;
     ImpBase_AB* imp = getImp();
@@ -120,6 +128,19 @@ void InterfaceVST_AB::resume()
 {
     resumed_.store(true, std::memory_order_relaxed);
     wantEvents(1);
+    reportsLatency_.store(true, std::memory_order_relaxed);
+    latencyChanged();
+}
+
+void InterfaceVST_AB::latencyChanged()
+{
+    if (!reportsLatency_.load(std::memory_order_relaxed) || isChangingRate())
+        return;
+    const int32_t delay = getHostLatency(hostBlock_.load(std::memory_order_relaxed));
+    // The host reads the field whenever it likes, from any of its threads.
+    std::atomic_ref<VstInt32> field(cEffect.initialDelay);
+    if (field.exchange(delay, std::memory_order_relaxed) != delay)
+        ioChanged();
 }
 
 VstInt32 InterfaceVST_AB::processEvents(VstEvents* events)
@@ -183,10 +204,60 @@ bool InterfaceVST_AB::isProcessing()
     return resumed_.load(std::memory_order_relaxed) && InterfaceBase_AB::isProcessing();
 }
 
+void InterfaceVST_AB::keepBlockEvents()
+{
+    blockKept_ = true;
+    if (!events_)
+        return;
+    const int32_t count = events_->numEvents;
+    VstEvent* const* list = firstEvent(*events_);
+    for (int32_t i = 0; i < count && missedCount_ < maxMissedEvents; ++i) {
+        if (!list[i] || list[i]->type != kVstMidiType)
+            continue;
+        const auto* midi = reinterpret_cast<const VstMidiEvent*>(list[i]);
+        const auto status = static_cast<uint8_t>(midi->midiData[0]);
+        const auto velocity = static_cast<uint8_t>(midi->midiData[2]);
+        // A note that should have started in a silent block is dropped
+        // rather than started late; everything else (a note-off above all)
+        // still matters.
+        if ((status & 0xF0) == 0x90 && velocity != 0)
+            continue;
+        EngineEvent_AB& kept = missedEvents_[static_cast<std::size_t>(missedCount_++)];
+        kept = EngineEvent_AB::midi(status, static_cast<uint8_t>(midi->midiData[1]), velocity);
+        kept.noteLength = midi->noteLength;
+        kept.noteOffset = midi->noteOffset;
+        kept.detune = static_cast<int8_t>(midi->detune);
+        kept.noteOffVelocity = static_cast<uint8_t>(midi->noteOffVelocity);
+    }
+    // Read by this block's silence: nothing of it is read again.
+    events_ = nullptr;
+    eventIndex_ = 0;
+}
+
+bool InterfaceVST_AB::getMissedEvent(int32_t frame, EngineEvent_AB* event, int32_t* nextFrame)
+{
+    if (missedRead_ >= missedCount_)
+        return false;
+    if (nextFrame)
+        *nextFrame = 0;
+    if (frame != 0)
+        return false;
+    if (event) {
+        *event = missedEvents_[static_cast<std::size_t>(missedRead_)];
+        event->frame = 0;
+    }
+    ++missedRead_;
+    return true;
+}
+
 bool InterfaceVST_AB::getEventAt(int32_t frame, EngineEvent_AB* event, int32_t kind, int32_t* nextFrame)
 {
     if (nextFrame)
         *nextFrame = -1;
+    if ((kind == 0 || kind == EngineEvent_AB::kindMidi) && getMissedEvent(frame, event, nextFrame))
+        return true;
+    if ((kind == 0 || kind == EngineEvent_AB::kindMidi) && missedRead_ < missedCount_)
+        return false; // due at frame 0, before this block's own
     if ((kind == 0 || kind == EngineEvent_AB::kindMidi) && events_) {
         const int32_t count = events_->numEvents;
         VstEvent* const* list = firstEvent(*events_);
@@ -231,6 +302,7 @@ bool InterfaceVST_AB::getEventAt(int32_t frame, EngineEvent_AB* event, int32_t k
 void InterfaceVST_AB::rewindHostEvents()
 {
     eventIndex_ = 0;
+    missedRead_ = 0;
 }
 
 void InterfaceVST_AB::getTimeInfo(VstTimeInfo* out)

@@ -23,6 +23,8 @@ public:
     // and MIDI clock.
     static constexpr VstInt32 timeInfoFilter = 0xAE00;
     static constexpr VstInt32 resizeVendorIndex = 7389150;
+    // MIDI events of silent host blocks kept for the next processed one.
+    static constexpr int32_t maxMissedEvents = 1024;
 
     InterfaceVST_AB(audioMasterCallback audioMaster, VstInt32 programs, VstInt32 parameters);
     ~InterfaceVST_AB() override;
@@ -56,6 +58,13 @@ public:
     void releaseClient() override;
     void setPinDisabled(bool output, int32_t pin, bool disabled) override;
     bool isOfflineProcessing() override;
+    // Keeps the block's note-offs, controllers and other MIDI (not its
+    // note-ons, which would sound late) for the next processed block.
+    void keepBlockEvents() override;
+    // From the first resume on, the delay the host should compensate
+    // (getHostLatency for the block size it announced) is the effect's
+    // initialDelay; a change is told to the host (audioMasterIOChanged).
+    void latencyChanged() override;
 
     // Tells the host of an automation change (the plug-in's own setParameter
     // is not called).
@@ -72,12 +81,25 @@ private:
     };
 
     bool pinProperties(bool output, VstInt32 index, VstPinProperties* properties);
+    bool getMissedEvent(int32_t frame, EngineEvent_AB* event, int32_t* nextFrame);
 
     bool inputDisabled_[maxPins] = {};
     bool outputDisabled_[maxPins] = {};
     std::atomic<bool> resumed_{false};
     VstEvents* events_ = nullptr;
     int32_t eventIndex_ = 0;
+    // Kept from silent blocks, in the order the host sent them; read at
+    // frame 0 of the next processed block, before its own. Audio thread
+    // only; the storage is made with the object.
+    std::vector<EngineEvent_AB> missedEvents_;
+    int32_t missedCount_ = 0;
+    int32_t missedRead_ = 0;
+    bool blockKept_ = false;
+    // Set by the first resume: the delay is reported from then on.
+    std::atomic<bool> reportsLatency_{false};
+    // The block size the host announced, read by whichever thread reports
+    // the delay.
+    std::atomic<int32_t> hostBlock_{0};
     bool inProcess_ = false;
     std::vector<float> scratch_;
     float* scratchPins_[maxPins] = {};

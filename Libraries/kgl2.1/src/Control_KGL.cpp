@@ -453,7 +453,7 @@ bool Control_KGL::read(Stream_GP& stream)
     r.bottom = stream.readInt32();
     if (!isStreamGood(stream))
         return false;
-    setRect(r);
+    setRect(RectTools_KGL::sane(r));
     const std::uint32_t isTransparentByte = stream.readUInt8();
     if (!isStreamGood(stream))
         return false;

@@ -81,7 +81,9 @@ public:
     virtual void addListener(ControlListener* listener);
     // Removes the first entry equal to listener.
     virtual void removeListener(ControlListener* listener);
-    // The base data; both answer whether the stream is still good.
+    // The base data; both answer whether the stream is still good. A rect
+    // read beyond the usable coordinates (RectTools_KGL::coordinateLimit) is
+    // kept to them.
     virtual bool read(Stream_GP& stream);
     virtual bool write(Stream_GP& stream);
     // onControlEvent(id, message, data) to each listener in order; answers

@@ -1,6 +1,7 @@
 #include "Form_KGL.h"
 
 #include "Control_KGL.h"
+#include "Detail/RectTools_KGL.h"
 #include "Events/Events_UIA.h"
 #include "FormContainer_KGL.h"
 #include "FormManager_KGL.h"
@@ -901,7 +902,7 @@ bool Form_KGL::readRecord(Stream_GP& stream, bool oldLayout)
         return false;
     control->setId(id);
     if (oldLayout)
-        control->setRect(rect);
+        control->setRect(RectTools_KGL::sane(rect));
     addControl(control.release());
     return !stream.hasFailed();
 }

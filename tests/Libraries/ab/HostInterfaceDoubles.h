@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,9 +40,19 @@ public:
         for (int32_t k = 0; k < frames; ++k) {
             const float in = inputCount > 0 && inputs[0] ? inputs[0][k] : 0.0f;
             input.push_back(in);
-            for (int32_t o = 0; o < outputCount; ++o)
-                if (outputs[o])
-                    outputs[o][k] = constantOutput ? *constantOutput : (o < inputCount && inputs[o] ? inputs[o][k] : 0.0f);
+            for (int32_t o = 0; o < outputCount; ++o) {
+                if (!outputs[o])
+                    continue;
+                float v = constantOutput ? *constantOutput : (o < inputCount && inputs[o] ? inputs[o][k] : 0.0f);
+                if (delayFrames > 0) {
+                    // A delay line of delayFrames per pin.
+                    auto& line = delayLines[static_cast<std::size_t>(o)];
+                    line.resize(static_cast<std::size_t>(delayFrames), 0.0f);
+                    std::swap(line[delayCursor[static_cast<std::size_t>(o)]], v);
+                    delayCursor[static_cast<std::size_t>(o)] = (delayCursor[static_cast<std::size_t>(o)] + 1) % line.size();
+                }
+                outputs[o][k] = block == nanBlock ? std::nanf("") : v;
+            }
         }
         if (readEvents && interface_) {
             rewindEvents();
@@ -67,6 +78,8 @@ public:
     int32_t getOutputPinCount() override { return 2; }
     void setSampleRate(float rate) override { sampleRates.push_back(rate); }
     void setBlockSize(int32_t size) override { blockSizes.push_back(size); }
+    int32_t getLatency() override { return delayFrames; }
+    void resetSignalState() override { ++resets; }
 
     bool (*accepted)(float) = nullptr;
     const float* constantOutput = nullptr;
@@ -78,6 +91,13 @@ public:
     std::vector<VstTimeInfo> times;
     std::vector<float> sampleRates;
     std::vector<int32_t> blockSizes;
+    // Every output sample of this engine block (counted from 0) is no number.
+    int nanBlock = -1;
+    // The output is the input this many frames late (its latency).
+    int32_t delayFrames = 0;
+    std::vector<float> delayLines[16];
+    std::size_t delayCursor[16] = {};
+    int resets = 0;
 };
 
 // A binding with a list of host MIDI events per host block, a settable

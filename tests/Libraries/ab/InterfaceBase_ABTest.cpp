@@ -788,3 +788,122 @@ TEST(ReframingEvents, HostBlocksShorterThanAConverterPeriodLoseNoEvent)
         }
     }
 }
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The output stage's last guard
+
+TEST(Output, SamplesThatAreNoNumbersBecomeZeroAndTheNextBlockIsClean)
+{
+    struct Case
+    {
+        int32_t hostRate;
+        int32_t hostBlock;
+    };
+    // Straight through, re-framed, converted straight, converted through the
+    // pending input, converted and re-framed.
+    const Case cases[] = {{44100, 128}, {44100, 100}, {96000, 256}, {96000, 97}, {96000, 512}};
+    std::vector<float> signal(20000);
+    for (std::size_t i = 0; i < signal.size(); ++i)
+        signal[i] = 0.5f * static_cast<float>(std::sin(0.01 * static_cast<double>(i)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hostRate << " Hz, blocks of " << c.hostBlock);
+        Driver clean(c.hostRate), poisoned(c.hostRate);
+        // A whole engine block that is no number: some of it still waits in
+        // the rings, the carried output or the converters' histories when
+        // the first of it reaches the host.
+        poisoned.engine.nanBlock = 8;
+        const std::vector<float> reference = abtest::stream(clean.binding, signal, {c.hostBlock});
+        const std::vector<float> out = abtest::stream(poisoned.binding, signal, {c.hostBlock});
+        for (std::size_t i = 0; i < out.size(); ++i)
+            ASSERT_TRUE(std::isfinite(out[i])) << i;
+        // Found once: nothing of it came back in a later block.
+        EXPECT_EQ(poisoned.engine.resets, 1);
+        EXPECT_EQ(clean.engine.resets, 0);
+        EXPECT_NE(out, reference);
+        EXPECT_TRUE(std::equal(out.end() - 4000, out.end(), reference.end() - 4000));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The delay reported to the host
+
+TEST(Latency, AnImpulseComesOutAsLateAsReported)
+{
+    struct Case
+    {
+        int32_t hostRate;
+        int32_t requestedQ, requestedP; // internal = host x p / q when the host rate is accepted
+        int32_t hostBlock;
+        int32_t engineDelay;
+        int32_t expected;
+    };
+    // At 1:1 the engine's delay, plus one fixed block of 128 when the host's
+    // blocks are re-framed. Converted, everything in engine frames times
+    // q / p, plus the converter pair's delay (7 host frames at 1:2, 3 at
+    // 1:4, 4 at 3:4, 1 at 2:3, 4 at 2:1) and, when the host's blocks are not
+    // whole converter periods, the p x q frames of the pending input.
+    const Case cases[] = {
+        {44100, 1, 1, 128, 0, 0},
+        {44100, 1, 1, 128, 300, 300},
+        {44100, 1, 1, 100, 300, 428},
+        {44100, 1, 1, 512, 300, 428},
+        {96000, 1, 1, 256, 300, 607},
+        {96000, 1, 1, 128, 300, 863},
+        {96000, 1, 1, 97, 300, 865},
+        {44100, 4, 1, 512, 300, 1203},
+        {44100, 4, 1, 256, 300, 1715},
+        {44100, 4, 3, 128, 388, 692},
+        {44100, 4, 3, 130, 388, 704},
+        {54000, 1, 1, 192, 300, 451},
+        {54000, 1, 1, 100, 300, 649},
+        {8000, 1, 1, 64, 300, 154},
+        {8000, 1, 1, 128, 300, 218},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hostRate << " Hz " << c.requestedP << "/" << c.requestedQ
+                                        << ", blocks of " << c.hostBlock << ", engine delay " << c.engineDelay);
+        Driver d(c.hostRate);
+        if (c.requestedP != c.requestedQ)
+            d.binding.setSampleRateRatio(true, c.requestedQ, c.requestedP);
+        d.engine.delayFrames = c.engineDelay;
+        EXPECT_EQ(d.binding.getHostLatency(c.hostBlock), c.expected);
+        // An impulse on a frame where every converter period starts.
+        std::vector<float> signal(12000, 0.0f);
+        const std::size_t at = 4800;
+        signal[at] = 1.0f;
+        const std::vector<float> out = abtest::stream(d.binding, signal, {c.hostBlock});
+        const auto peak = std::max_element(out.begin(), out.end(),
+                                           [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+        EXPECT_EQ(static_cast<int32_t>(peak - out.begin()) - static_cast<int32_t>(at), c.expected);
+    }
+}
+
+TEST(Latency, OneBlockOfAnotherLengthReFramesUntilTheNextReset)
+{
+    Driver d(44100);
+    d.engine.delayFrames = 300;
+    std::vector<float> signal(128 * 40, 0.0f);
+    abtest::stream(d.binding, signal, {128});
+    EXPECT_EQ(d.binding.getHostLatency(128), 300);
+    abtest::stream(d.binding, signal, {128, 64, 128});
+    EXPECT_EQ(d.binding.getHostLatency(128), 428);
+    signal[1280] = 1.0f;
+    const std::vector<float> out = abtest::stream(d.binding, signal, {128});
+    EXPECT_EQ(std::max_element(out.begin(), out.end()) - out.begin(), 1280 + 428);
+    d.binding.setHostSampleRate(44100); // every configuration resets the rings
+    EXPECT_EQ(d.binding.getHostLatency(128), 300);
+}
+
+TEST(Latency, NoUsableRateReportsNothing)
+{
+    Driver d(50000);
+    d.engine.delayFrames = 300;
+    EXPECT_EQ(d.binding.getHostLatency(128), 0);
+    d.binding.setHostSampleRate(48000);
+    EXPECT_EQ(d.binding.getHostLatency(128), 300);
+    EXPECT_EQ(d.binding.getConversionDelay(), 0);
+}
+
+} // namespace

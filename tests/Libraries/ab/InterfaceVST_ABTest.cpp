@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
+#include <array>
+#include <functional>
 
 #include "HostInterfaceDoubles.h"
 #include "InterfaceVST_AB.h"
@@ -63,7 +66,15 @@ struct Plug : InterfaceVST_AB
         setNumInputs(2);
         setNumOutputs(2);
     }
+    void holdLock() { lockConfiguration(); }
+    void releaseLock() { unlockConfiguration(); }
 };
+
+int ioChangedCalls()
+{
+    return static_cast<int>(std::count_if(hostCalls.begin(), hostCalls.end(),
+                                          [](const HostCall& c) { return c.opcode == audioMasterOpcode::ioChanged; }));
+}
 
 struct VstFixture : ::testing::Test
 {
@@ -368,6 +379,120 @@ TEST_F(VstFixture, CanDoAndPinProperties)
     EXPECT_FALSE(plug.getOutputProperties(-1, &p));
 }
 
+// An engine side that reports a rate change's new delay from inside it, as
+// the instrument's container does.
+class NotifyingEngine : public RecordingEngine
+{
+public:
+    void setSampleRate(float rate) override
+    {
+        RecordingEngine::setSampleRate(rate);
+        latencyChanged();
+    }
+};
+
+TEST_F(VstFixture, TheDelayIsReportedFromResumeOnAndEveryChangeIsTold)
+{
+    NotifyingEngine delaying;
+    delaying.delayFrames = 300;
+    plug.setImp(&delaying);
+    delaying.setInterface(&plug);
+    plug.setFixedBlocks(true, 128, false);
+    plug.setHostSampleRate(44100);
+    plug.setBlockSize(128);
+    EXPECT_EQ(plug.getAeffect()->initialDelay, 0) << "nothing before the first resume";
+    EXPECT_EQ(ioChangedCalls(), 0);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        int32_t delay;
+        bool told;
+    };
+    const Step steps[] = {
+        {"resume", [&] { plug.resume(); }, 300, true},
+        {"resume again", [&] { plug.resume(); }, 300, false},
+        {"blocks of 512: re-framed", [&] { plug.setBlockSize(512); }, 428, true},
+        {"blocks of 1024: the same", [&] { plug.setBlockSize(1024); }, 428, false},
+        {"the engine's delay", [&] { delaying.delayFrames = 500; delaying.latencyChanged(); }, 628, true},
+        {"96 kHz: converted 1:2 and re-framed", [&] { plug.setHostSampleRate(96000); }, 2 * 628 + 7, true},
+        {"blocks of 256: converted straight", [&] { plug.setBlockSize(256); }, 2 * 500 + 7, true},
+        {"suspended: still reported", [&] { plug.suspend(); plug.setBlockSize(512); }, 2 * 628 + 7, true},
+        {"a rate without a usable internal rate", [&] { plug.setHostSampleRate(50000); }, 0, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int before = ioChangedCalls();
+        step.change();
+        EXPECT_EQ(plug.getAeffect()->initialDelay, step.delay);
+        EXPECT_EQ(ioChangedCalls() - before, step.told ? 1 : 0);
+    }
+}
+
+// Runs a host block with these MIDI events.
+struct BlockEvents
+{
+    std::vector<VstMidiEvent> midi;
+};
+
+TEST_F(VstFixture, EventsOfSilentBlocksReachTheNextProcessedBlockInOrder)
+{
+    plug.setHostSampleRate(44100);
+    plug.setFixedBlocks(true, 128, false);
+    struct Silencer
+    {
+        const char* what;
+        std::function<void()> on;
+        std::function<void()> off;
+        VstInt32 frames;
+    };
+    const Silencer silencers[] = {
+        {"suspended", [&] { plug.suspend(true); }, [&] { plug.suspend(false); }, 128},
+        {"a configuration holds the lock", [&] { plug.holdLock(); }, [&] { plug.releaseLock(); }, 128},
+        {"a block of no frames", [] {}, [] {}, 0},
+    };
+    for (const Silencer& silencer : silencers) {
+        for (VstInt32 processed : {128, 100}) {
+            SCOPED_TRACE(testing::Message() << silencer.what << ", then a block of " << processed);
+            engine.events.clear();
+            engine.blockFrames.clear();
+            silencer.on();
+            // A note that should have started is dropped, everything else kept.
+            VstMidiEvent first[] = {midi(3, char(0x90), 60, 100), midi(10, char(0xB0), 7, 90),
+                                    midi(20, char(0x80), 62, 0), midi(30, char(0x90), 64, 0)};
+            EventList firstList({reinterpret_cast<VstEvent*>(&first[0]), reinterpret_cast<VstEvent*>(&first[1]),
+                                 reinterpret_cast<VstEvent*>(&first[2]), reinterpret_cast<VstEvent*>(&first[3])});
+            plug.processEvents(firstList.get());
+            run(silencer.frames);
+            VstMidiEvent second = midi(1, char(0x81), 65, 0);
+            EventList secondList({reinterpret_cast<VstEvent*>(&second)});
+            plug.processEvents(secondList.get());
+            run(silencer.frames);
+            silencer.off();
+            EXPECT_TRUE(engine.events.empty());
+
+            VstMidiEvent own = midi(5, char(0x90), 70, 100);
+            EventList ownList({reinterpret_cast<VstEvent*>(&own)});
+            plug.processEvents(ownList.get());
+            for (int i = 0; i < 4; ++i)
+                run(processed);
+            // Straight through the kept events come at frame 0 of the block;
+            // re-framed at the first frame the block gathers. Either way the
+            // block's own events follow them by their distance, and each
+            // comes once.
+            std::vector<std::array<int, 3>> seen;
+            for (const auto& e : engine.events)
+                seen.push_back({e.block * 128 + e.frame, e.event.data[0], e.event.data[1]});
+            ASSERT_FALSE(seen.empty());
+            const int base = seen.front()[0];
+            const std::vector<std::array<int, 3>> expected = {
+                {base, 0xB0, 7}, {base, 0x80, 62}, {base, 0x90, 64}, {base, 0x81, 65}, {base + 5, 0x90, 70}};
+            EXPECT_EQ(seen, expected);
+        }
+    }
+}
+
 int64_t slowNow = 0;
 int64_t slowClock()
 {
@@ -393,6 +518,54 @@ TEST_F(VstFixture, OverloadGuardLeavesAnOfflineBounceAlone)
         }
         EXPECT_EQ(silent > 0, level != 4) << level;
     }
+}
+
+} // namespace
+
+namespace {
+
+int64_t guardNow = 0;
+int64_t guardStep = 0;
+int64_t guardClock()
+{
+    guardNow += guardStep;
+    return guardNow;
+}
+
+TEST_F(VstFixture, ANoteOffInAnOverloadMutedBlockIsNotLost)
+{
+    plug.setHostSampleRate(44100);
+    plug.setFixedBlocks(true, 128, false);
+    plug.setClock(&guardClock);
+    plug.setOverloadGuard(true, 95);
+    hostProcessLevel = 2; // real time: the guard may mute
+    guardStep = 10000000; // every block measures as overloaded
+    VstMidiEvent on = midi(0, char(0x90), 60, 100);
+    EventList onList({reinterpret_cast<VstEvent*>(&on)});
+    plug.processEvents(onList.get());
+    run(128);
+    const std::size_t processedBefore = engine.blockFrames.size();
+    run(128);
+    run(128); // the second overloaded block in a row: muted from here on
+    ASSERT_EQ(engine.blockFrames.size(), processedBefore + 1);
+
+    VstMidiEvent off = midi(77, char(0x80), 60, 0);
+    EventList offList({reinterpret_cast<VstEvent*>(&off)});
+    plug.processEvents(offList.get());
+    run(128);
+    ASSERT_EQ(engine.blockFrames.size(), processedBefore + 1) << "the note-off's block is muted";
+    guardStep = 1; // the load falls again
+    int muted = 0;
+    while (engine.blockFrames.size() == processedBefore + 1 && muted < 1000) {
+        run(128);
+        ++muted;
+    }
+    ASSERT_LT(muted, 1000);
+    ASSERT_EQ(engine.events.size(), 2u);
+    EXPECT_EQ(engine.events[1].event.data[0], 0x80);
+    EXPECT_EQ(engine.events[1].event.data[1], 60);
+    EXPECT_EQ(engine.events[1].frame, 0);
+    EXPECT_EQ(engine.events[1].block, static_cast<int>(engine.blockFrames.size()) - 1);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Form_KGL.h"
 
 #include "Control_KGL.h"
+#include "Detail/RectTools_KGL.h"
 #include "Events/Events_UIA.h"
 #include "Framework/ControlMessages_KGL.h"
 #include "Framework/TextPanelItem_KGL.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -566,6 +568,46 @@ TEST_F(FormTest, ReadsTheOldLayouts)
     EXPECT_EQ(q->getRect().right, 20);
     EXPECT_EQ(q->getSizing(), 0x11u);
     EXPECT_FALSE(q->isTransparent());
+}
+
+// A damaged form may carry any 32-bit rect, in the record of either layout:
+// it is kept to the range that coordinates can be added in.
+TEST_F(FormTest, ExtremeRectsOfBothLayoutsAreKeptToTheUsableRange)
+{
+    constexpr std::int32_t lo = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t hi = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t limit = RectTools_KGL::coordinateLimit;
+    struct Case
+    {
+        Rect stored, kept;
+    };
+    const Case cases[] = {
+        {{lo, lo, hi, hi}, {-limit, -limit, limit, limit}},
+        {{hi, hi - 1, lo + 1, lo}, {limit, limit, -limit, -limit}},
+        {{-limit - 1, limit + 1, -limit, limit}, {-limit, limit, -limit, limit}},
+        {{-5, 3, 700, 64}, {-5, 3, 700, 64}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.stored.left << " " << c.stored.top << " " << c.stored.right << " "
+                                          << c.stored.bottom);
+        Builder old;
+        old.u32(1).u32(109).i32(1);
+        old.u32(8).i32(c.stored.left).i32(c.stored.top).i32(c.stored.right).i32(c.stored.bottom);
+        old.u32(3).shortStr("probe.dll").u32(0).u32(1).u32(0).u32(1).u32(0xFF0A0B0Cu);
+        const Bytes current = form(1).record(8, "Probe", c.stored).b;
+        const Bytes oldLayout = old.b;
+        for (const Bytes* data : {&oldLayout, &current}) {
+            Form_KGL f;
+            ASSERT_TRUE(formtest::readForm(f, *data));
+            const Control_KGL* p = f.getControl(8);
+            ASSERT_NE(p, nullptr);
+            const Rect& r = p->getRect();
+            EXPECT_EQ(r.left, c.kept.left);
+            EXPECT_EQ(r.top, c.kept.top);
+            EXPECT_EQ(r.right, c.kept.right);
+            EXPECT_EQ(r.bottom, c.kept.bottom);
+        }
+    }
 }
 
 TEST_F(FormTest, BadHeadersAndCountsFailAndKeepTheForm)

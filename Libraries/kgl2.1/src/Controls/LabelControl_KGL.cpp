@@ -23,7 +23,7 @@ void LabelControl_KGL::registerType()
     ControlRegistry::registerControlType(registeredName, create);
 }
 
-LabelControl_KGL::LabelControl_KGL()
+LabelControl_KGL::LabelControl_KGL() : TextPanelControl_KGL(PanelItem_KGL::modeColour)
 {
     setLayer(0);
 }

@@ -2,6 +2,7 @@
 
 #include "Events/Events_UIA.h"
 #include "Common/Truncate_GP.h"
+#include "Detail/RectTools_KGL.h"
 #include "Detail/ValueKeys_KGL.h"
 #include "Framework/ControlMessages_KGL.h"
 #include "Framework/ControlOwner_KGL.h"
@@ -310,16 +311,16 @@ void SelectorControl_KGL::refit()
     const Picture_UIA* p = picture.get();
     if (!p)
         return;
-    const auto fw = static_cast<std::int32_t>(p->getFrameWidth());
-    const auto fh = static_cast<std::int32_t>(p->getFrameHeight());
     Rect r = getRect();
+    const std::int32_t right = RectTools_KGL::saturate(static_cast<std::int64_t>(r.left) + p->getFrameWidth());
+    const std::int32_t bottom = RectTools_KGL::saturate(static_cast<std::int64_t>(r.top) + p->getFrameHeight());
     if (frameMode) {
-        r.right = r.left + fw;
-        r.bottom = r.top + fh;
+        r.right = right;
+        r.bottom = bottom;
     } else if (vertical) {
-        r.right = r.left + fw;
+        r.right = right;
     } else {
-        r.bottom = r.top + fh;
+        r.bottom = bottom;
     }
     setRect(r);
 }

@@ -102,7 +102,7 @@ void SwitchControl_KGL::registerType()
     ControlRegistry::add("switch.dll", create);
 }
 
-SwitchControl_KGL::SwitchControl_KGL() = default;
+SwitchControl_KGL::SwitchControl_KGL() : TextPanelControl_KGL(PanelItem_KGL::modeColour) {}
 
 SwitchControl_KGL::~SwitchControl_KGL() = default;
 

@@ -927,7 +927,7 @@ void TextEditControl_KGL::draw(Picture_UIA* picture)
 
     if (!multiLine) {
         std::int64_t y = area.top;
-        const std::int64_t room = height(area) - (f ? f->height() : defaultLineHeight);
+        const std::int64_t room = static_cast<std::int64_t>(height(area)) - (f ? f->height() : defaultLineHeight);
         if (panel.getVerticalAlignment() == TextItem_KGL::alignCentre)
             y += room / 2;
         else if (panel.getVerticalAlignment() == TextItem_KGL::alignEnd)

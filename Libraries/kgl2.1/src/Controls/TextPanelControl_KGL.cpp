@@ -14,10 +14,9 @@ std::int32_t toMargin(std::uint32_t pixels)
 
 } // namespace
 
-TextPanelControl_KGL::TextPanelControl_KGL()
+TextPanelControl_KGL::TextPanelControl_KGL(std::uint32_t backgroundMode)
 {
-    panel.setMode(PanelItem_KGL::modeColour);
-    panel.setColour(PanelItem_KGL::defaultColour);
+    panel.setMode(backgroundMode);
 }
 
 // Like the control base, the destructor hands nothing back: the form detaches

@@ -52,9 +52,10 @@ public:
     const TextPanelItem_KGL& getTextPanel() const { return panel; }
 
 protected:
-    // The look every one of these controls starts with: a grey colour
-    // background.
-    TextPanelControl_KGL();
+    // The look starts as the text panel item's defaults with the given
+    // background mode: the label and the switch start on their grey colour,
+    // the value edit with no background.
+    explicit TextPanelControl_KGL(std::uint32_t backgroundMode);
 
     // After a change of the look: the rect takes the size of one frame of a
     // picture background, and the control is invalidated.

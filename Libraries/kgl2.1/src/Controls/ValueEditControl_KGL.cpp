@@ -75,7 +75,7 @@ bool ValueEditControl_KGL::isValueFormat(const std::string& f)
     return conversions == 1;
 }
 
-ValueEditControl_KGL::ValueEditControl_KGL()
+ValueEditControl_KGL::ValueEditControl_KGL() : TextPanelControl_KGL(PanelItem_KGL::modeNone)
 {
     setCanFocus(true);
 }

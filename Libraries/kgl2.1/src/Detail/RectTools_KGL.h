@@ -17,6 +17,22 @@ inline std::int32_t saturate(std::int64_t v)
         std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
+// Coordinates and margins that a form can use lie within +-coordinateLimit:
+// far beyond any screen, and small enough that a rect's edges, its margins
+// and a picture's size add up without leaving the 32-bit range. What a
+// record holds beyond it is brought back to it as it is read.
+constexpr std::int32_t coordinateLimit = 1 << 28;
+
+inline std::int32_t sane(std::int32_t v)
+{
+    return std::clamp(v, -coordinateLimit, coordinateLimit);
+}
+
+inline Rect sane(const Rect& r)
+{
+    return {sane(r.left), sane(r.top), sane(r.right), sane(r.bottom)};
+}
+
 inline std::int32_t width(const Rect& r)
 {
     return saturate(static_cast<std::int64_t>(r.right) - r.left);

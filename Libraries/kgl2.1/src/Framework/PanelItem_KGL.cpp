@@ -1,5 +1,6 @@
 #include "Framework/PanelItem_KGL.h"
 
+#include "Detail/RectTools_KGL.h"
 #include "GDI/Picture_UIA.h"
 #include "PictureManager_KGL.h"
 #include "Streams/Stream_GP.h"
@@ -10,6 +11,8 @@ namespace {
 
 constexpr std::uint32_t itemVersion = 1;
 constexpr std::uint32_t referenceVersion = 1;
+
+using RectTools_KGL::saturate;
 
 } // namespace
 
@@ -70,17 +73,17 @@ void PanelItem_KGL::adjustRect(Rect& r) const
         return;
     const std::uint32_t tiles = mode == modeFramedPicture ? p->getTileFlags() : 0;
     if ((tiles & PictureProperties_UIA::tileHorizontal) == 0)
-        r.right = r.left + static_cast<std::int32_t>(p->getFrameWidth());
+        r.right = saturate(static_cast<std::int64_t>(r.left) + p->getFrameWidth());
     if ((tiles & PictureProperties_UIA::tileVertical) == 0)
-        r.bottom = r.top + static_cast<std::int32_t>(p->getFrameHeight());
+        r.bottom = saturate(static_cast<std::int64_t>(r.top) + p->getFrameHeight());
 }
 
 void PanelItem_KGL::draw(Picture_UIA& target, const Rect& itemRect, std::uint32_t frame, const Rect& updateRect) const
 {
     switch (mode) {
     case modeColour:
-        target.fillRect(updateRect.left, updateRect.top, updateRect.right - updateRect.left,
-                        updateRect.bottom - updateRect.top, colour);
+        target.fillRect(updateRect.left, updateRect.top, RectTools_KGL::width(updateRect),
+                        RectTools_KGL::height(updateRect), colour);
         return;
     case modePicture: {
         const Picture_UIA* p = picture.get();
@@ -97,10 +100,12 @@ void PanelItem_KGL::draw(Picture_UIA& target, const Rect& itemRect, std::uint32_
         Rect part = updateRect;
         part.left = std::max(part.left, itemRect.left);
         part.top = std::max(part.top, itemRect.top);
-        part.right = std::min(part.right, itemRect.left + static_cast<std::int32_t>(p->getFrameWidth()));
-        part.bottom = std::min(part.bottom, itemRect.top + static_cast<std::int32_t>(p->getFrameHeight()));
+        part.right = std::min(part.right, saturate(static_cast<std::int64_t>(itemRect.left) + p->getFrameWidth()));
+        part.bottom = std::min(part.bottom, saturate(static_cast<std::int64_t>(itemRect.top) + p->getFrameHeight()));
         if (part.isEmpty())
             return;
+        // part lies inside the frame, so these differences stay within the
+        // frame's size.
         const Rect source{part.left - itemRect.left, part.top - itemRect.top, part.right - itemRect.left,
                           part.bottom - itemRect.top};
         target.drawPictureFrame(part.left, part.top, *p, frame, &source);

@@ -1,5 +1,6 @@
 #include "Framework/TextItem_KGL.h"
 
+#include "Detail/RectTools_KGL.h"
 #include "FontManager_KGL.h"
 #include "Font_KGL.h"
 #include "Streams/Stream_GP.h"
@@ -14,11 +15,12 @@ constexpr std::uint32_t referenceVersion = 1;
 // gets a negative offset and is clipped on both sides.
 std::int32_t alignOffset(std::uint32_t align, std::int32_t room, std::int32_t size)
 {
+    const std::int64_t spare = static_cast<std::int64_t>(room) - size;
     switch (align) {
     case TextItem_KGL::alignCentre:
-        return (room - size) / 2;
+        return RectTools_KGL::saturate(spare / 2);
     case TextItem_KGL::alignEnd:
-        return room - size;
+        return RectTools_KGL::saturate(spare);
     default:
         return 0;
     }
@@ -101,8 +103,8 @@ void TextItem_KGL::draw(Picture_UIA& target, const Rect& rect, const char* overr
     if (!f || (!override && !textPresent))
         return;
     const char* shown = override ? override : text.c_str();
-    const std::int32_t width = rect.right - rect.left;
-    const std::int32_t height = rect.bottom - rect.top;
+    const std::int32_t width = RectTools_KGL::width(rect);
+    const std::int32_t height = RectTools_KGL::height(rect);
     const std::int32_t dx = alignOffset(alignH, width, f->textWidth(shown, -1));
     const std::int32_t dy = alignOffset(alignV, height, f->height());
     // The clip box is the rect; the offsets move the text inside it.

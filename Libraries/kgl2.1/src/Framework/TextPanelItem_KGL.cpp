@@ -1,5 +1,6 @@
 #include "Framework/TextPanelItem_KGL.h"
 
+#include "Detail/RectTools_KGL.h"
 #include "Font_KGL.h"
 #include "Streams/Stream_GP.h"
 
@@ -20,10 +21,10 @@ bool TextPanelItem_KGL::read(Stream_GP& stream)
     const std::int32_t bottom = stream.readInt32();
     if (stream.hasFailed())
         return false;
-    marginLeft = left;
-    marginRight = right;
-    marginTop = top;
-    marginBottom = bottom;
+    marginLeft = RectTools_KGL::sane(left);
+    marginRight = RectTools_KGL::sane(right);
+    marginTop = RectTools_KGL::sane(top);
+    marginBottom = RectTools_KGL::sane(bottom);
     return true;
 }
 
@@ -56,14 +57,17 @@ void TextPanelItem_KGL::draw(Picture_UIA& target, const Rect& rect, std::uint32_
                              const char* override, bool alternative) const
 {
     PanelItem_KGL::draw(target, rect, frame, updateRect);
-    const Rect inner{rect.left + marginLeft, rect.top + marginTop, rect.right - marginRight,
-                     rect.bottom - marginBottom};
-    if (inner.right - inner.left >= 0 && inner.bottom - inner.top >= 0)
+    using RectTools_KGL::saturate;
+    const Rect inner{saturate(static_cast<std::int64_t>(rect.left) + marginLeft),
+                     saturate(static_cast<std::int64_t>(rect.top) + marginTop),
+                     saturate(static_cast<std::int64_t>(rect.right) - marginRight),
+                     saturate(static_cast<std::int64_t>(rect.bottom) - marginBottom)};
+    if (inner.right >= inner.left && inner.bottom >= inner.top)
         TextItem_KGL::draw(target, inner, override, alternative);
 }
 
 std::int32_t TextPanelItem_KGL::preferredHeight() const
 {
     const Font_KGL* f = getFont();
-    return (f ? f->height() : 8) + marginTop + marginBottom;
+    return RectTools_KGL::saturate(static_cast<std::int64_t>(f ? f->height() : 8) + marginTop + marginBottom);
 }

@@ -13,7 +13,8 @@ class PictureManager_KGL;
 //
 // Stream data: u32 version (2), the background's data, the text's data,
 // then i32 left, right, top and bottom margins. Version 1 has no margins
-// (they stay as they are); other versions read nothing more.
+// (they stay as they are); other versions read nothing more. Margins beyond
+// the usable coordinates (RectTools_KGL::coordinateLimit) are kept to them.
 class TextPanelItem_KGL : public PanelItem_KGL, public TextItem_KGL
 {
 public:

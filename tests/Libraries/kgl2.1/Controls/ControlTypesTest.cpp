@@ -83,6 +83,39 @@ TEST(ControlTypes, RegisterUnderTheirNamesAndAliasesInTheStartUpOrder)
     EXPECT_EQ(ControlRegistry::createControl("PopupMenu"), nullptr);
 }
 
+// The text panel each control made in code starts with: the item's
+// defaults, with the grey colour background for the label, the switch and
+// the menu button, and none for the value edit.
+TEST(ControlTypes, TextPanelControlsStartWithTheirOwnLook)
+{
+    struct Entry
+    {
+        const char* what;
+        std::function<TextPanelControl_KGL*()> make;
+        std::uint32_t mode;
+    };
+    const Entry entries[] = {
+        {"label", [] { return new LabelControl_KGL; }, PanelItem_KGL::modeColour},
+        {"switch", [] { return new SwitchControl_KGL; }, PanelItem_KGL::modeColour},
+        {"button menu", [] { return new ButtonMenu_KGL; }, PanelItem_KGL::modeColour},
+        {"value edit", [] { return new ValueEditControl_KGL; }, PanelItem_KGL::modeNone},
+    };
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.what);
+        std::unique_ptr<TextPanelControl_KGL> c(e.make());
+        EXPECT_EQ(c->getBackgroundMode(), e.mode);
+        EXPECT_EQ(c->getBackgroundColour(), 0xFFB0B0B0u);
+        EXPECT_EQ(c->getBackgroundPicture(), 0u);
+        EXPECT_EQ(c->getFontId(), 0u);
+        EXPECT_EQ(c->getText(), "");
+        EXPECT_EQ(c->getTextAlignH(), 0u);
+        EXPECT_EQ(c->getTextAlignV(), 0u);
+        for (std::int32_t m : {c->getTextMarginLeft(), c->getTextMarginRight(), c->getTextMarginTop(),
+                               c->getTextMarginBottom()})
+            EXPECT_EQ(m, 1);
+    }
+}
+
 // A record read while the control is attached to its form names other
 // pictures and fonts: the control ends up holding those, once each, and
 // nothing of the old ones; detached, it holds nothing at all.

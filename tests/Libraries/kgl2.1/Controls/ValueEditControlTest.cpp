@@ -100,6 +100,20 @@ TEST_F(ValueEditTest, ValuesAreKeptToTheRangeAndShownThroughTheFormat)
     EXPECT_EQ(edit->getText().size(), ValueEditControl_KGL::formatBufferSize - 1);
 }
 
+// A field made in code shows its text straight on the form: its text panel
+// starts as the item's defaults, without a background.
+TEST_F(ValueEditTest, AFieldMadeInCodeDrawsNoBackground)
+{
+    edit->setMaximum(10.0f);
+    edit->setValue(7.0f, false, 0, nullptr, false);
+    h.paintAll();
+    EXPECT_EQ(h.pixel(21 + 8, 31), rgb(glyphColour('7')));
+    EXPECT_EQ(h.pixel(60, 35), rgb(ctltest::formColour));
+    edit->setBackgroundMode(PanelItem_KGL::modeColour);
+    h.paintAll();
+    EXPECT_EQ(h.pixel(60, 35), rgb(PanelItem_KGL::defaultColour));
+}
+
 TEST_F(ValueEditTest, HideZeroShowsAnEmptyFieldForZeroOnly)
 {
     edit->setMinimum(-1.0f);
