@@ -84,6 +84,12 @@ void ScopeControl_KGL::setBackgroundPicture(std::uint32_t id)
         invalidate(0);
 }
 
+void ScopeControl_KGL::setBackgroundMode(std::uint32_t mode)
+{
+    if (background.setMode(mode))
+        invalidate(0);
+}
+
 void ScopeControl_KGL::setTraceColour(std::uint32_t argb)
 {
     if (argb == traceColour)

@@ -40,6 +40,8 @@ public:
     bool write(Stream_GP& stream) override;
 
     void setBackgroundPicture(std::uint32_t id);
+    // The background panel item's fill mode (PanelItem_KGL's modes).
+    void setBackgroundMode(std::uint32_t mode);
     void setTraceColour(std::uint32_t argb);
     void setFilled(bool on);
 
