@@ -85,8 +85,13 @@ bool SibrantEditor::setChunk(Stream_GP& stream, int type)
         model_->legacyModulationsLoaded = true;
     if (!stream.hasFailed())
         infoPanel_.setChunk(stream);
-    // On the GUI thread the notes show at once; elsewhere on its next tick.
-    if (isGuiThread())
+    // On the GUI thread the notes show and the equaliser takes its curves at
+    // once; elsewhere on their next tick.
+    if (isGuiThread()) {
         infoPanel_.showPendingNotes();
+        outputPanel_.curvesReplaced();
+    } else {
+        outputPanel_.requestCurvesReplaced();
+    }
     return !stream.hasFailed();
 }
