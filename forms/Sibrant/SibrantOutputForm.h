@@ -7,6 +7,7 @@
 #include "forms/Sibrant/SibrantForm.h"
 
 class BreakPointCurves;
+class Compressor;
 class LumivantBreakPointEditor;
 class LumivantVocoder;
 class QDSelectorKnob;
@@ -78,6 +79,8 @@ public:
 private:
     void refreshKnob(int slot);
     void enableKnobs(bool on);
+    // The core's compressor stage, null without a core.
+    Compressor* compressor() const;
     static int slotOfId(std::uint32_t id);
     static int slotOfLocal(std::int32_t local);
 
