@@ -72,7 +72,7 @@ public:
 
     bool handleMessage(std::uint32_t message, void* data) override;
     // The base's, then the editing area becomes the whole control, every
-    // curve is marked for the gain stage and every empty slot in use gets
+    // curve is marked for the gain stage and every empty curve slot gets
     // the default curve.
     void setRect(const Rect& r) override;
     // The base's, then the editing area becomes the control less 4 pixels at

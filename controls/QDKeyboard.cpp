@@ -1,8 +1,8 @@
 #include "controls/QDKeyboard.h"
 
 #include "Events/Events_UIA.h"
-#include "Framework/ControlMessages_KGL.h"
 #include "GDI/Picture_UIA.h"
+#include "controls/HelpLineRouting.h"
 
 namespace {
 
@@ -91,14 +91,10 @@ bool QDKeyboard::handleMessage(std::uint32_t message, void* data)
 {
     if (message < EventNumber_UIA::mouseButton || message > EventNumber_UIA::mouseButton + 99)
         return Control_KGL::handleMessage(message, data);
+    if (routeHelpLine(*this, message, data))
+        return true;
     const auto* e = static_cast<const MouseEvent*>(data);
     switch (message) {
-    case ControlMessage_KGL::pointerEnter:
-        showInfo(data);
-        break;
-    case ControlMessage_KGL::pointerLeave:
-        clearInfo();
-        break;
     case EventNumber_UIA::mouseButton:
         if (!e)
             break;

@@ -6,9 +6,9 @@
 
 #include "Control Rate Modules/StepSequencerModule.h"
 #include "Events/Events_UIA.h"
-#include "Framework/ControlMessages_KGL.h"
 #include "GDI/Picture_UIA.h"
 #include "Menus/PopupMenu_KGL.h"
+#include "controls/HelpLineRouting.h"
 
 namespace {
 
@@ -153,6 +153,8 @@ bool QDSequencer::handleMessage(std::uint32_t message, void* data)
     if (!isVisible() || message < EventNumber_UIA::mouseButton || message > EventNumber_UIA::mouseButton + 99 ||
         message == EventNumber_UIA::mouseWheel)
         return Control_KGL::handleMessage(message, data);
+    if (routeHelpLine(*this, message, data))
+        return Control_KGL::handleMessage(message, data);
     const auto* e = static_cast<const MouseEvent*>(data);
     switch (message) {
     case EventNumber_UIA::mouseButton:
@@ -175,12 +177,6 @@ bool QDSequencer::handleMessage(std::uint32_t message, void* data)
         if (e)
             setStepFromPoint(e->x, e->y);
         return true;
-    case ControlMessage_KGL::pointerEnter:
-        showInfo(data);
-        return Control_KGL::handleMessage(message, data);
-    case ControlMessage_KGL::pointerLeave:
-        clearInfo();
-        return Control_KGL::handleMessage(message, data);
     default:
         return Control_KGL::handleMessage(message, data);
     }

@@ -6,8 +6,8 @@
 
 #include "Events/Events_UIA.h"
 #include "Font_KGL.h"
-#include "Framework/ControlMessages_KGL.h"
 #include "churns/LumivantVocoder.h"
+#include "controls/HelpLineRouting.h"
 
 namespace {
 
@@ -152,6 +152,8 @@ std::int32_t SibrantMatrixControl::findTargetBox(std::int32_t x, std::int32_t y)
 
 bool SibrantMatrixControl::handleMessage(std::uint32_t message, void* data)
 {
+    if (routeHelpLine(*this, message, data))
+        return Control_KGL::handleMessage(message, data);
     const auto* e = static_cast<const MouseEvent*>(data);
     switch (message) {
     case EventNumber_UIA::mouseButton:
@@ -199,12 +201,6 @@ bool SibrantMatrixControl::handleMessage(std::uint32_t message, void* data)
             }
         }
         updateMidiInfo(data);
-        return Control_KGL::handleMessage(message, data);
-    case ControlMessage_KGL::pointerEnter:
-        showInfo(data);
-        return Control_KGL::handleMessage(message, data);
-    case ControlMessage_KGL::pointerLeave:
-        clearInfo();
         return Control_KGL::handleMessage(message, data);
     default:
         return Control_KGL::handleMessage(message, data);
