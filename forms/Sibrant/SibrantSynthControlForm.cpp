@@ -22,7 +22,7 @@
 #include "forms/Sibrant/HeaderForm.h"
 #include "forms/Sibrant/ModulatedKnob.h"
 #include "forms/Sibrant/SynthEditorForm.h"
-#include "forms/Sibrant/SynthPanelHooks.h"
+#include "forms/Sibrant/PanelHooks.h"
 
 namespace {
 
@@ -243,25 +243,25 @@ bool SibrantSynthControlForm::handleMessage(std::uint32_t message, void* data)
 void SibrantSynthControlForm::startMidiLearn(std::int32_t localIndex, Control_KGL* control)
 {
     // The slider's index is 0: it learns nothing.
-    if (localIndex != 0 && model)
-        model->startMidiLearn(localIndex, SynthPanelHooks::receiverId);
-    if (auto* bound = dynamic_cast<QDSibrantControl*>(control))
-        bound->showInfo(nullptr);
+    if (localIndex != 0)
+        PanelHooks::startMidiLearn(model, localIndex, SynthEditorForm::synthReceiverId, control);
+    else
+        PanelHooks::refreshHelpLine(control);
 }
 
 void SibrantSynthControlForm::clearMidiAssignment(std::int32_t localIndex, Control_KGL* control)
 {
-    SynthPanelHooks::clearMidiAssignment(synth, localIndex, control);
+    PanelHooks::clearMidiAssignment(synth, localIndex, control);
 }
 
 std::int32_t SibrantSynthControlForm::findMidiAssignment(std::int32_t localIndex, Control_KGL*)
 {
-    return SynthPanelHooks::findMidiAssignment(synth, localIndex);
+    return PanelHooks::findMidiAssignment(synth, localIndex);
 }
 
 std::int32_t SibrantSynthControlForm::getMidiReceiverState()
 {
-    return SynthPanelHooks::getMidiReceiverState(synth);
+    return PanelHooks::getMidiReceiverState(synth);
 }
 
 // ---- key points ----

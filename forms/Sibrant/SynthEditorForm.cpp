@@ -11,7 +11,7 @@
 #include "controls/QDDepthKnob.h"
 #include "controls/QDScope.h"
 #include "forms/Sibrant/ModulatedKnob.h"
-#include "forms/Sibrant/SynthPanelHooks.h"
+#include "forms/Sibrant/PanelHooks.h"
 
 SynthEditorForm::SynthEditorForm(const Description& d) : description(d) {}
 
@@ -269,30 +269,30 @@ void SynthEditorForm::setBottomEdgeVisible(bool visible)
 
 void SynthEditorForm::getModulationAmounts(std::int32_t localIndex, float* amounts)
 {
-    SynthPanelHooks::getModulationAmounts(unit, localIndex, amounts);
+    PanelHooks::getModulationAmounts(unit, localIndex, amounts);
 }
 
 void SynthEditorForm::clearModulation(std::int32_t localIndex)
 {
-    SynthPanelHooks::clearModulation(unit, localIndex);
+    PanelHooks::clearModulation(unit, localIndex);
 }
 
 void SynthEditorForm::startMidiLearn(std::int32_t localIndex, Control_KGL* control)
 {
-    SynthPanelHooks::startMidiLearn(model, localIndex, control);
+    PanelHooks::startMidiLearn(model, localIndex, synthReceiverId, control);
 }
 
 void SynthEditorForm::clearMidiAssignment(std::int32_t localIndex, Control_KGL* control)
 {
-    SynthPanelHooks::clearMidiAssignment(unit, localIndex, control);
+    PanelHooks::clearMidiAssignment(unit, localIndex, control);
 }
 
 std::int32_t SynthEditorForm::findMidiAssignment(std::int32_t localIndex, Control_KGL*)
 {
-    return SynthPanelHooks::findMidiAssignment(unit, localIndex);
+    return PanelHooks::findMidiAssignment(unit, localIndex);
 }
 
 std::int32_t SynthEditorForm::getMidiReceiverState()
 {
-    return SynthPanelHooks::getMidiReceiverState(unit);
+    return PanelHooks::getMidiReceiverState(unit);
 }

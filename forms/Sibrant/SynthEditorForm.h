@@ -37,6 +37,9 @@ class SynthEditorForm : public SibrantForm
 public:
     // The unit's local parameters 0..56.
     static constexpr std::int32_t parameterCount = 57;
+    // The synthesizer's MIDI receiver (and notification source): the same
+    // for every knob of its panels.
+    static constexpr std::int32_t synthReceiverId = 9;
 
     // The edge along which a slider's modulation-depth bar runs.
     enum class DepthBar : std::uint8_t
