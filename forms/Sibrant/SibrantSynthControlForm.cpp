@@ -232,6 +232,10 @@ bool SibrantSynthControlForm::handleMessage(std::uint32_t message, void* data)
         }
         if (parameterMarks.takeRefresh())
             refreshAll();
+        // The instrument stores the lock from any thread; its switch follows.
+        const bool locked = model->lockedKeyPoints.load(std::memory_order_relaxed);
+        if ((morphSlider && morphSlider->isEnabled() == locked) || (lockSwitch && (lockSwitch->getValue() != 0) != locked))
+            showKeyPointsLocked(locked);
         const StepSequencerModule* module = model->velocitySequencer;
         if (velocityEditorShown && velocityEditor && module &&
             velocityEditor->getDrawnVelocityStep() != module->getVelocityPosition())
