@@ -32,6 +32,7 @@
 #include "GDI/Picture_UIA.h"
 #include "Lumivant APP/SibrantApp.h"
 #include "ResourceManager_KGL.h"
+#include "PanelEvents.h"
 #include "Screenshot.h"
 #include "Synth/MidiReceiver.h"
 #include "Synth/SibrantSynthesizer.h"
@@ -210,46 +211,12 @@ protected:
         form.handleMessage(EventNumber_UIA::timer, &event);
     }
 
-    // A knob moved by the user: its value and the panel's notification.
-    bool turn(SibrantForm& form, std::uint32_t id, float value)
-    {
-        auto* knob = dynamic_cast<SelectorControl_KGL*>(form.getControl(id));
-        EXPECT_NE(knob, nullptr) << id;
-        if (!knob)
-            return false;
-        knob->setValue(value);
-        SelectorNotification n;
-        n.source = EventNumber_UIA::mouseMove;
-        n.stepIndex = knob->getStepIndex();
-        n.value = knob->getValue();
-        return form.onControlEvent(id, ControlMessage_KGL::changed, &n);
-    }
-    // A switch clicked (its new state), with the press's modifiers.
+    bool turn(SibrantForm& form, std::uint32_t id, float value) { return testsupport::turnKnob(form, id, value); }
     bool flip(SibrantForm& form, std::uint32_t id, std::uint32_t state, std::uint32_t modifiers = 0)
     {
-        auto* control = dynamic_cast<SwitchControl_KGL*>(form.getControl(id));
-        EXPECT_NE(control, nullptr) << id;
-        if (control)
-            control->setState(state);
-        MouseEvent press;
-        press.button = MouseButton_UIA::left;
-        press.action = MouseAction_UIA::press;
-        press.modifiers = modifiers;
-        SwitchNotification n;
-        n.source = EventNumber_UIA::mouseButton;
-        n.event = &press;
-        n.value = state;
-        return form.onControlEvent(id, ControlMessage_KGL::changed, &n);
+        return testsupport::clickSwitch(form, id, state, modifiers);
     }
-    void choose(SibrantForm& form, std::uint32_t id, std::uint32_t item)
-    {
-        auto* menu = dynamic_cast<ButtonMenu_KGL*>(form.getControl(id));
-        ASSERT_NE(menu, nullptr) << id;
-        menu->setValue(static_cast<std::int32_t>(item));
-        SwitchNotification n;
-        n.value = item;
-        form.onControlEvent(id, ControlMessage_KGL::changed, &n);
-    }
+    void choose(SibrantForm& form, std::uint32_t id, std::uint32_t item) { testsupport::chooseItem(form, id, item); }
     // A key-point button's selector reports a press (or another action).
     void keyPoint(int n, std::uint32_t action)
     {

@@ -62,15 +62,30 @@ protected:
         EXPECT_EQ(at.right - at.left, 729);
         EXPECT_TRUE(windowShows(at));
     }
-};
 
-struct HostCase
-{
-    const char* name;
-    E::Panel panel;
-    std::uint32_t control;
-    std::int32_t hostParameter;
-    std::int32_t local; // the synthesizer's parameter
+    struct HostCase
+    {
+        const char* name;
+        E::Panel panel;
+        std::uint32_t control;
+        std::int32_t hostParameter;
+        std::int32_t local; // the synthesizer's parameter
+    };
+    // Each case's panel shows, and the host's change of its parameter (to
+    // the other end of its range) redraws its control within two ticks.
+    template <std::size_t N>
+    void expectHostChangesRedraw(const HostCase (&cases)[N])
+    {
+        for (const HostCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            expectShown(c.panel);
+            const Rect r = controlRect(c.panel, c.control);
+            ASSERT_LT(r.left, r.right);
+            const float to = app().synth->getParameter(c.local) > 0.5f ? 0.0f : 1.0f;
+            EXPECT_TRUE(hostChangeRedraws(r, c.hostParameter, to));
+            EXPECT_FLOAT_EQ(app().synth->getParameter(c.local), to);
+        }
+    }
 };
 
 TEST_F(SynthPanelsEditor, TheOscillatorSynthAndMorphPanelsFollowTheHost)
@@ -83,15 +98,7 @@ TEST_F(SynthPanelsEditor, TheOscillatorSynthAndMorphPanelsFollowTheHost)
         {"osc synth: chorus feedback", E::oscSynthPanel, 55, 96, 47},
         {"morph: tune", E::morphPanel, 129, 53, 1},
     };
-    for (const HostCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        expectShown(c.panel);
-        const Rect r = controlRect(c.panel, c.control);
-        ASSERT_LT(r.left, r.right);
-        const float to = app().synth->getParameter(c.local) > 0.5f ? 0.0f : 1.0f;
-        EXPECT_TRUE(hostChangeRedraws(r, c.hostParameter, to));
-        EXPECT_FLOAT_EQ(app().synth->getParameter(c.local), to);
-    }
+    expectHostChangesRedraw(cases);
 }
 
 TEST_F(SynthPanelsEditor, TheWaveSynthPanelFollowsTheHost)
@@ -103,15 +110,7 @@ TEST_F(SynthPanelsEditor, TheWaveSynthPanelFollowsTheHost)
         {"wave synth: sample transposition", E::waveSynthPanel, 24, 99, 51},
         {"wave synth: chorus feedback", E::waveSynthPanel, 58, 96, 47},
     };
-    for (const HostCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        expectShown(c.panel);
-        const Rect r = controlRect(c.panel, c.control);
-        ASSERT_LT(r.left, r.right);
-        const float to = app().synth->getParameter(c.local) > 0.5f ? 0.0f : 1.0f;
-        EXPECT_TRUE(hostChangeRedraws(r, c.hostParameter, to));
-        EXPECT_FLOAT_EQ(app().synth->getParameter(c.local), to);
-    }
+    expectHostChangesRedraw(cases);
 }
 
 // The knob of the filter cutoff dragged up in assignment mode: LFO 1's
