@@ -116,7 +116,8 @@ public:
 
     // ---- queries and small services ----
     // The window the instrument's dialogs, file dialogs and popup menus
-    // open over: the editor's, while it is open; null otherwise.
+    // open over: the editor's, while it is open and the caller runs on the
+    // GUI thread; null otherwise.
     WindowBase_UIA* getDialogWindow() const;
     KolmApp* getEngine() const;
     int32_t getCpuLoad() const;
@@ -281,6 +282,9 @@ public:
     // is not a plain file name (empty, ".", "..", a separator or a control
     // character), or when the save failed.
     int32_t storePresetByName(const char* name, bool overwrite);
+    // A typed-in name that can only name a file directly inside its folder:
+    // not empty, not "." or "..", no path separator, no control character.
+    static bool isPlainFileName(const char* name);
     int32_t storeMorphByName(const char* name, bool overwrite);
     // Step through the current morph list (the sampler morphs in wave-synth
     // mode, else the synth morphs), wrapping, and load the entry: false when

@@ -2,6 +2,7 @@
 
 #include "Allocators/TryNew_GP.h"
 #include "App/AppModule_UIA.h"
+#include "Dialogs/Dialog_UIA.h"
 #include "Dialogs/FileDialog_UIA.h"
 #include "Control Rate Modules/ControlRateModule.h"
 #include "Control Rate Modules/StepSequencerModule.h"
@@ -788,7 +789,9 @@ void SibrantApp::runAboutDialog()
 
 WindowBase_UIA* SibrantApp::getDialogWindow() const
 {
-    return editorOpen.load() ? dialogParent : nullptr;
+    // Off the GUI thread (a host that loads a project on a thread of its
+    // own) nothing may show: the jobs run where they are asked for.
+    return editorOpen.load() && Dialog_UIA::isGuiThread() ? dialogParent : nullptr;
 }
 
 void openUrlInBrowser(const std::string& address, bool complete)
@@ -1071,8 +1074,9 @@ void showNotFound(const FileName_GP& file)
     Message_GP::show(text, Message_GP::buttonsOk, Message_GP::answerNone);
 }
 
-// A typed-in name that can only name a file directly inside its folder.
-bool isPlainFileName(const char* name)
+} // namespace
+
+bool SibrantApp::isPlainFileName(const char* name)
 {
     if (!name || !*name || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
         return false;
@@ -1081,8 +1085,6 @@ bool isPlainFileName(const char* name)
             return false;
     return true;
 }
-
-} // namespace
 
 template <typename Writer>
 bool SibrantApp::saveContentFile(FileName_GP* file, const FileName_GP& startFolder,

@@ -59,13 +59,13 @@ SibrantEditor* SibrantVSTEditor::getEditorObject() const
 
 bool SibrantVSTEditor::getRect(ERect** rect)
 {
-    getEditorObject()->runPendingRelayout();
+    getEditorObject()->runPendingWork();
     return Editor_VST::getRect(rect);
 }
 
 bool SibrantVSTEditor::open(void* hostWindow)
 {
-    getEditorObject()->runPendingRelayout();
+    getEditorObject()->runPendingWork();
     // A window already open is closed first, also when no new one comes.
     const bool opened = Editor_VST::open(hostWindow);
     if (app)

@@ -9,6 +9,7 @@ InfoForm::~InfoForm() = default;
 
 bool InfoForm::create(std::int32_t)
 {
+    guiThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     Form_KGL::create(formResource);
     notesEdit = dynamic_cast<TextEditControl_KGL*>(getControl(notesControl));
     if (notesEdit) {
@@ -25,8 +26,10 @@ bool InfoForm::create(std::int32_t)
 
 bool InfoForm::handleMessage(std::uint32_t message, void* data)
 {
-    if (message == EventNumber_UIA::timer)
+    if (message == EventNumber_UIA::timer) {
+        guiThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
         showPendingNotes();
+    }
     return Form_KGL::handleMessage(message, data);
 }
 
@@ -75,6 +78,8 @@ bool InfoForm::setChunk(Stream_GP& stream)
         return false;
     storeNotes(read.getNotes());
     notesPending.store(true, std::memory_order_relaxed);
+    if (guiThread.load(std::memory_order_relaxed) == std::this_thread::get_id())
+        showPendingNotes();
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "Form_KGL.h"
 #include "Framework/ControlListener.h"
@@ -19,10 +20,10 @@ class TextEditControl_KGL;
 // high in the full view and 180 in the collapsed one.
 //
 // Threads: the host's chunk calls may come from a thread other than the
-// GUI's. The notes are kept under a lock that only those calls and the GUI
-// thread take (never the audio thread); notes read elsewhere reach the edit
-// on the panel's next tick (showPendingNotes on the GUI thread does it at
-// once).
+// GUI's (the one that built the panel and ticks it). The notes are kept
+// under a lock that only those calls and the GUI thread take (never the
+// audio thread); notes read elsewhere reach the edit on the panel's next
+// tick.
 class InfoForm : public Form_KGL, public ControlListener
 {
 public:
@@ -68,4 +69,5 @@ private:
     mutable std::mutex notesLock;
     InfoNotes notes;
     std::atomic<bool> notesPending{false};
+    std::atomic<std::thread::id> guiThread{};
 };

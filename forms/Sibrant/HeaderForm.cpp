@@ -464,16 +464,6 @@ void HeaderForm::applyViewSwitch(std::uint32_t id, bool on)
             v.apply(*editor, on);
 }
 
-bool HeaderForm::isStorableName(const std::string& name)
-{
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    for (unsigned char c : name)
-        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F)
-            return false;
-    return true;
-}
-
 void HeaderForm::storePreset()
 {
     const std::string name = presetName ? presetName->getText() : std::string();
@@ -484,7 +474,7 @@ void HeaderForm::storePreset()
     }
     // A name that is not a plain file name would leave the presets folder
     // or make a name the file system refuses.
-    if (!isStorableName(name)) {
+    if (!SibrantApp::isPlainFileName(name.c_str())) {
         Message_GP::show(("the name " + name +
                           " cannot be a file name. please give your preset a name without / or \\ and other than . "
                           "or ..")

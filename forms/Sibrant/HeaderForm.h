@@ -121,10 +121,6 @@ public:
     void triggerMidiIndicator() { midiCountdown.store(midiDotTicks, std::memory_order_relaxed); }
     std::int32_t getMidiCountdown() const { return midiCountdown.load(std::memory_order_relaxed); }
 
-    // A preset name store-by-name takes: not empty, not "." or "..", no
-    // path separator and no control character. It becomes a file name.
-    static bool isStorableName(const std::string& name);
-
 private:
     void buildControls();
     void rebuildSampleRateMenu();

@@ -164,8 +164,10 @@ void SibrantEditor::notifyParameterChanged(int source, int index, bool flag)
         panels_[panel]->onParameterChanged(index, subIndex, flag);
 }
 
-std::int32_t SibrantEditor::heightOf(const Form_KGL& form)
+std::int32_t SibrantEditor::heightOf(const Form_KGL& form) const
 {
+    if (!findEntry(&form))
+        return 0;
     Point size;
     form.getSize(size);
     return size.y;
@@ -217,16 +219,39 @@ bool SibrantEditor::isGuiThread() const
 void SibrantEditor::tick(void* timerEvent)
 {
     // The thread that ticks the window is the GUI's.
-    guiThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
-    runPendingRelayout();
+    runPendingWork();
+    // Notes read off this thread show even while the info panel is hidden.
     infoPanel_.showPendingNotes();
     FormManager_KGL::tick(timerEvent);
 }
 
-void SibrantEditor::runPendingRelayout()
+bool SibrantEditor::doNowOrLater(PendingWork work)
+{
+    if (isGuiThread())
+        return true;
+    pending_.fetch_or(work, std::memory_order_relaxed);
+    return false;
+}
+
+void SibrantEditor::runPendingWork()
 {
     guiThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
-    if (relayoutPending_.exchange(false, std::memory_order_relaxed))
+    const std::uint32_t work = pending_.exchange(0, std::memory_order_relaxed);
+    if (work & sampleRateWork)
+        passSampleRate(pendingRate_.load(std::memory_order_relaxed));
+    if (work & fftSizeWork)
+        passFftSize(pendingFftSize_.load(std::memory_order_relaxed));
+    if (work & assignSourceWork)
+        passAssignSource();
+    if (work & groupDisplaysWork)
+        passGroupDisplays();
+    if (work & curvesWork)
+        outputPanel_.curvesReplaced();
+    if (work & bandCountWork)
+        passBandCount(pendingBandCount_.load(std::memory_order_relaxed));
+    if (work & presetPanelsWork)
+        refreshPresetPanels();
+    if (work & relayoutWork)
         applyViews();
 }
 
@@ -243,13 +268,8 @@ void SibrantEditor::resizeHost(bool noticeOnly, std::int32_t height)
 
 void SibrantEditor::applyViews()
 {
-    if (!open_)
+    if (!open_ || !doNowOrLater(relayoutWork))
         return;
-    if (!isGuiThread()) {
-        relayoutPending_.store(true, std::memory_order_relaxed);
-        return;
-    }
-    relayoutPending_.store(false, std::memory_order_relaxed);
     layOutViews();
 }
 
@@ -273,7 +293,7 @@ void SibrantEditor::layOutViews()
             showPanel(closingStrip_, true, false);
             header_.setControlVisible(HeaderForm::connectorLabel, true);
             infoPanel_.setLowerCapVisible(false);
-            height += infoCollapsedHeight + heightOf(closingStrip_);
+            height += heightOf(infoPanel_) + heightOf(closingStrip_);
         } else {
             showPanel(infoPanel_, false, false);
             showPanel(closingStrip_, false, false);
@@ -294,7 +314,7 @@ void SibrantEditor::layOutViews()
         showPanel(infoPanel_, true, false);
         infoPanel_.setLowerCapVisible(true);
         showPanel(spacers_[0], true, false);
-        height += infoFullHeight + heightOf(spacers_[0]);
+        height += heightOf(infoPanel_) + heightOf(spacers_[0]);
     } else {
         showPanel(infoPanel_, false, false);
         showPanel(spacers_[0], false, false);
@@ -539,7 +559,7 @@ void SibrantEditor::setEffectsPanelVisible(int channel, bool visible)
     if (storeViewFlag(a ? effectsAView : effectsBView, visible))
         applyViews();
     else
-        (a ? effectsAPanel_ : effectsBPanel_).refreshAll();
+        (a ? effectsAPanel_ : effectsBPanel_).requestRefresh();
 }
 
 void SibrantEditor::setFileplayerVisible(bool visible)
@@ -607,8 +627,8 @@ void SibrantEditor::setGroupDisplays(bool on, bool apply)
 {
     storeViewFlag(groupPatchbayView, on);
     // The input panels show groups or bands; they re-read their controls.
-    inputAPanel_.setGroupMode(on);
-    inputBPanel_.setGroupMode(on);
+    if (doNowOrLater(groupDisplaysWork))
+        passGroupDisplays();
     if (apply)
         applyViews();
 }
@@ -620,6 +640,8 @@ void SibrantEditor::requestSynthFormRefresh()
 
 void SibrantEditor::refreshPresetPanels()
 {
+    if (!doNowOrLater(presetPanelsWork))
+        return;
     header_.refreshAll();
     morphPanel_.refreshAll();
     waveSynthPanel_.refreshAll();
@@ -641,10 +663,16 @@ void SibrantEditor::open()
     for (Form_KGL* form : everyForm)
         form->setResourceManager(resources);
 
+    // A form whose resource cannot be read is left out: it would stand as
+    // an empty form of the default size.
+    const auto createAndAppend = [this](Form_KGL& form, std::int32_t formId, bool active) {
+        if (form.create(formId) && form.isAttached())
+            appendForm(&form, active);
+    };
     header_.setModel(model_);
     header_.setMixer(model_ ? model_->mixer : nullptr);
-    createAndAppendForm(&header_, 0, true);
-    createAndAppendForm(&infoPanel_, 0, false);
+    createAndAppend(header_, 0, true);
+    createAndAppend(infoPanel_, 0, false);
 
     // Every bound control writes into the header's help line.
     for (SibrantForm* panel : panels_)
@@ -658,11 +686,11 @@ void SibrantEditor::open()
                                         &lfoPanel_,       &analogFxPanel_,  &sequencerPanel_};
     for (SibrantForm* panel : appendOrder) {
         panel->setModel(model_);
-        createAndAppendForm(panel, 0, false);
+        createAndAppend(*panel, 0, false);
     }
     for (Form_KGL& spacer : spacers_)
-        createAndAppendForm(&spacer, spacerFormId, false);
-    createAndAppendForm(&closingStrip_, closingStripFormId, false);
+        createAndAppend(spacer, spacerFormId, false);
+    createAndAppend(closingStrip_, closingStripFormId, false);
 
     collapsedList_ = {&header_, &infoPanel_, &closingStrip_};
     fullList_ = {
@@ -683,6 +711,13 @@ void SibrantEditor::setSampleRate(float rate)
 {
     if (!open_)
         return;
+    pendingRate_.store(rate, std::memory_order_relaxed);
+    if (doNowOrLater(sampleRateWork))
+        passSampleRate(rate);
+}
+
+void SibrantEditor::passSampleRate(float rate)
+{
     for (SibrantForm* panel : {static_cast<SibrantForm*>(&header_), static_cast<SibrantForm*>(&inputAPanel_),
                                static_cast<SibrantForm*>(&inputBPanel_), static_cast<SibrantForm*>(&outputPanel_)})
         panel->setSampleRate(rate);
@@ -692,6 +727,13 @@ void SibrantEditor::setFftSize(int size)
 {
     if (!open_)
         return;
+    pendingFftSize_.store(size, std::memory_order_relaxed);
+    if (doNowOrLater(fftSizeWork))
+        passFftSize(size);
+}
+
+void SibrantEditor::passFftSize(int size)
+{
     for (SibrantForm* panel : {static_cast<SibrantForm*>(&header_), static_cast<SibrantForm*>(&inputAPanel_),
                                static_cast<SibrantForm*>(&inputBPanel_), static_cast<SibrantForm*>(&outputPanel_)})
         panel->setFftSize(size);
@@ -700,6 +742,13 @@ void SibrantEditor::setFftSize(int size)
 void SibrantEditor::notifyEngineValue(int /*value*/) {}
 
 void SibrantEditor::setBandCount(int count)
+{
+    pendingBandCount_.store(count, std::memory_order_relaxed);
+    if (doNowOrLater(bandCountWork))
+        passBandCount(count);
+}
+
+void SibrantEditor::passBandCount(int count)
 {
     inputAPanel_.setGroupCount(count);
     inputBPanel_.setGroupCount(count);
@@ -741,6 +790,20 @@ void SibrantEditor::handOverEngineObjects()
 void SibrantEditor::setAssignSource(ControlRateModule* source)
 {
     assignSource_.store(source, std::memory_order_relaxed);
+    if (doNowOrLater(assignSourceWork))
+        passAssignSource();
+}
+
+void SibrantEditor::passGroupDisplays()
+{
+    const bool on = getViewFlag(groupPatchbayView);
+    inputAPanel_.setGroupMode(on);
+    inputBPanel_.setGroupMode(on);
+}
+
+void SibrantEditor::passAssignSource()
+{
+    ControlRateModule* source = assignSource_.load(std::memory_order_relaxed);
     SibrantForm* const assigning[] = {&mixPanel_,      &groupPatchPanel_, &inputAPanel_,   &inputBPanel_,
                                       &effectsAPanel_, &effectsBPanel_,   &morphPanel_,    &oscSynthPanel_,
                                       &waveSynthPanel_, &filePlayerPanel_};

@@ -160,10 +160,12 @@ public:
     // asks the host for the new size; nothing until open. On a thread other
     // than the GUI's it only asks the next GUI tick to do it.
     void applyViews();
-    // GUI thread (the editor glue's size query and window open): a relayout
-    // asked for elsewhere is done now, and this thread is the GUI's.
-    void runPendingRelayout();
-    bool isRelayoutPending() const { return relayoutPending_.load(std::memory_order_relaxed); }
+    // GUI thread (the editor glue's size query and window open, and every
+    // tick): what was asked for on another thread is done now (the relayout,
+    // the panels' sample rate, FFT size and re-reads), and this thread is
+    // the GUI's.
+    void runPendingWork();
+    bool isRelayoutPending() const { return (pending_.load(std::memory_order_relaxed) & relayoutWork) != 0; }
     // The thread the editor takes for the GUI's.
     bool isGuiThread() const;
 
@@ -261,8 +263,9 @@ private:
     void showPanel(Form_KGL& form, bool active, bool relayout);
     // showPanel, then the panel re-reads its controls (a shown panel only).
     void showAndRefresh(SibrantForm& panel, bool active);
-    // The form's height (its size; hidden forms count too).
-    static std::int32_t heightOf(const Form_KGL& form);
+    // The height of a form in the manager (hidden ones count too); 0 for
+    // one that is not in it.
+    std::int32_t heightOf(const Form_KGL& form) const;
     // The layout itself, on the GUI thread.
     void layOutViews();
     // The four groups of the full view; each answers its shown height.
@@ -277,6 +280,28 @@ private:
     // The host is told of a coming size change (notice) or asked for the
     // new size.
     void resizeHost(bool noticeOnly, std::int32_t height);
+    // Work for the GUI thread: done now on it, else left for its next tick.
+    enum PendingWork : std::uint32_t
+    {
+        relayoutWork = 1,
+        sampleRateWork = 2,
+        fftSizeWork = 4,
+        assignSourceWork = 8,
+        presetPanelsWork = 16,
+        groupDisplaysWork = 32,
+        curvesWork = 64,
+        bandCountWork = 128,
+    };
+    // True when the caller is on the GUI thread and may do it at once.
+    bool doNowOrLater(PendingWork work);
+    void passSampleRate(float rate);
+    void passFftSize(int size);
+    void passAssignSource();
+    // The input panels show groups or bands, as the group patch bay view
+    // flag says.
+    void passGroupDisplays();
+    // The input panels' displays and the patch bay lay out the band count.
+    void passBandCount(int count);
 
     bool open_ = false;
     std::atomic<bool> collapsed_{true};
@@ -284,7 +309,10 @@ private:
     std::atomic<bool> groupFlags_[groupFlagCount];
     SibrantApp* model_ = nullptr;
     std::atomic<ControlRateModule*> assignSource_{nullptr};
-    std::atomic<bool> relayoutPending_{false};
+    std::atomic<std::uint32_t> pending_{0};
+    std::atomic<float> pendingRate_{0.0f};
+    std::atomic<int> pendingFftSize_{0};
+    std::atomic<int> pendingBandCount_{0};
     std::atomic<std::thread::id> guiThread_{};
     BreakPointCurves curves_;
 

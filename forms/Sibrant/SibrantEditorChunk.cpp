@@ -85,13 +85,9 @@ bool SibrantEditor::setChunk(Stream_GP& stream, int type)
         model_->legacyModulationsLoaded = true;
     if (!stream.hasFailed())
         infoPanel_.setChunk(stream);
-    // On the GUI thread the notes show and the equaliser takes its curves at
-    // once; elsewhere on their next tick.
-    if (isGuiThread()) {
-        infoPanel_.showPendingNotes();
+    // The equaliser writes the new curves into the gain stage on the GUI
+    // thread: now, or on its next tick.
+    if (doNowOrLater(curvesWork))
         outputPanel_.curvesReplaced();
-    } else {
-        outputPanel_.requestCurvesReplaced();
-    }
     return !stream.hasFailed();
 }

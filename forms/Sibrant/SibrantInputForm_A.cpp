@@ -165,8 +165,13 @@ bool SibrantInputForm_A::onControlEvent(std::uint32_t controlId, std::uint32_t m
     const float v = knob->getValue();
     char text[64] = {};
     if (effect) {
-        vocoder->setFxParameter(channel, local, v);
-        vocoder->getFxParameterDisplay(channel, local, text);
+        // Held against a replacement of the effect on another thread (the
+        // host's automation of the type): the value goes to the effect in.
+        vocoder->useFx(channel, [&](ModulationChurn& fx) {
+            const auto k = static_cast<std::uint16_t>(local);
+            fx.setParameter(0, k, v);
+            fx.getParameterDisplay(0, k, text);
+        });
     } else if (liveInput) {
         liveInput->setParameter(local, v);
         liveInput->getParameterDisplay(local, text);

@@ -54,7 +54,6 @@ void SibrantOutputForm::setCurves(BreakPointCurves* edited)
 
 void SibrantOutputForm::curvesReplaced()
 {
-    curvesPending.store(false, std::memory_order_relaxed);
     if (eqEditor)
         eqEditor->curvesReplaced();
 }
@@ -215,8 +214,6 @@ bool SibrantOutputForm::handleMessage(std::uint32_t message, void* data)
     // follows a new FFT size or sample rate.
     if (isBusy() || !model || !model->setUpFinished.load(std::memory_order_relaxed))
         return Form_KGL::handleMessage(message, data);
-    if (curvesPending.load(std::memory_order_relaxed))
-        curvesReplaced();
     if (eqEditor)
         eqEditor->setSpectra(model->getOutputSpectrumDisplay());
     return SibrantForm::handleMessage(message, data);

@@ -18,8 +18,8 @@
 #include "Control Rate Modules/EnvelopeFollowerModule.h"
 #include "Control Rate Modules/LFOModule.h"
 #include "Control Rate Modules/VoxDetectorModule.h"
-#include "Common/Region_GP.h"
 #include "Controls/ButtonMenu_KGL.h"
+#include "EditorForms.h"
 #include "Controls/LabelControl_KGL.h"
 #include "Controls/SelectorControl_KGL.h"
 #include "Controls/SwitchControl_KGL.h"
@@ -189,27 +189,10 @@ const char* panelName(Panel p)
     return names[static_cast<int>(p)];
 }
 
-// The toolkit's region nodes, while the test lives.
-struct RegionPool
-{
-    RegionPool() { Region_GP::initPool(); }
-    ~RegionPool() { Region_GP::exitPool(); }
-};
-
-// The library's own artwork, open while the test lives; the forms are read
-// through the toolkit's control types, which the plug-in's start-up
-// registers (once per process).
+// The library's own artwork, open while the test lives.
 struct LibraryResources
 {
-    LibraryResources()
-    {
-        static const bool registered = [] {
-            SibrantApp::registerControlTypes();
-            return true;
-        }();
-        (void)registered;
-        opened = set.open(1, 1);
-    }
+    LibraryResources() { opened = set.open(1, 1); }
     ~LibraryResources() { set.close(); }
     ResourceManager_KGL set;
     bool opened = false;
@@ -352,7 +335,7 @@ protected:
         return out;
     }
 
-    RegionPool regions;
+    testsupport::EditorFormsScope editorForms;
     LibraryResources resources;
     testsupport::TestInstance instance{withArtwork(resources.set)};
 };
