@@ -19,7 +19,6 @@
 #include "controls/QDSequencer.h"
 #include "controls/QDSwitch.h"
 #include "controls/QDTextEdit.h"
-#include "forms/Sibrant/HeaderForm.h"
 #include "forms/Sibrant/ModulatedKnob.h"
 #include "forms/Sibrant/SynthEditorForm.h"
 #include "forms/Sibrant/PanelHooks.h"
@@ -102,8 +101,8 @@ bool SibrantSynthControlForm::create(std::int32_t)
     if (morphSlider) {
         morphSlider->setAutomationIndex(morphAutomationIndex);
         morphSlider->setLearnable(false);
-        morphSlider->setName("Morph Slider");
-        morphSlider->setHelp("morphs between 5 snapshots");
+        // Stored only: building leaves the help line as it was.
+        morphSlider->setTexts("Morph Slider", "morphs between 5 snapshots");
     }
     tuneKnob = QDSelectorKnob::create(this, tuneId);
     if (tuneKnob) {
@@ -412,9 +411,11 @@ void SibrantSynthControlForm::storeMorph()
     }
     // A name that is not a plain file name would leave the morphs folder or
     // make a name the file system refuses.
-    if (!HeaderForm::isStorableName(name)) {
-        Message_GP::show("this name cannot be a file name. please give your morph a name without / or \\ or "
-                         "control characters, other than . or ..",
+    if (!SibrantApp::isPlainFileName(name.c_str())) {
+        Message_GP::show(("the name " + name +
+                          " cannot be a file name. please give your morph a name without / or \\ and other than . "
+                          "or ..")
+                             .c_str(),
                          Message_GP::buttonsOk, Message_GP::answerNone);
         return;
     }

@@ -27,6 +27,7 @@
 #include "Controls/SwitchControl_KGL.h"
 #include "Controls/TextEditControl_KGL.h"
 #include "Events/Events_UIA.h"
+#include "EditorForms.h"
 #include "FormManager_KGL.h"
 #include "Framework/ControlMessages_KGL.h"
 #include "GDI/Picture_UIA.h"
@@ -112,12 +113,6 @@ const KnobBinding morphKnobs[] = {{Panel::morph, 129, 1, 53}};
 // The synthesizer's MIDI receiver.
 constexpr std::int32_t synthReceiver = 9;
 
-struct RegionPool
-{
-    RegionPool() { Region_GP::initPool(); }
-    ~RegionPool() { Region_GP::exitPool(); }
-};
-
 // The boxes shown while it lives, with the answer each would give by
 // default; each box answers its default button.
 struct Boxes
@@ -166,11 +161,6 @@ protected:
 
     void SetUp() override
     {
-        static const bool registered = [] {
-            SibrantApp::registerControlTypes();
-            return true;
-        }();
-        (void)registered;
         ASSERT_TRUE(instance.ok());
         ASSERT_TRUE(resources.open(1, 1));
         SibrantApp& a = app();
@@ -252,7 +242,7 @@ protected:
         return out;
     }
 
-    RegionPool regions;
+    testsupport::EditorFormsScope editorForms;
     testsupport::TemporaryHome home;
     std::string content = makeContent(home);
     testsupport::TestInstance instance;
@@ -539,23 +529,26 @@ TEST_F(SynthPanels, CtrlOnStoreKeyPointKeepsTheArmedState)
 
 TEST_F(SynthPanels, AMorphIsStoredOnlyUnderAPlainNameAndNeverOverwrittenUnasked)
 {
-    const std::string refused = "this name cannot be a file name. please give your morph a name without / or \\ or "
-                                "control characters, other than . or ..";
+    const auto refused = [](const std::string& name) {
+        return "the name " + name +
+               " cannot be a file name. please give your morph a name without / or \\ and other than . or ..";
+    };
     struct Case
     {
         std::string name;
         std::string message;
     };
+    const std::string del = std::string("del") + char(0x7F);
     const Case cases[] = {
         {"", "before storing you must give your morph a name."},
-        {".", refused},
-        {"..", refused},
-        {"a/b", refused},
-        {"../escape", refused},
-        {"back\\slash", refused},
-        {"tab\tname", refused},
-        {"line\nbreak", refused},
-        {std::string("del") + char(0x7F), refused},
+        {".", refused(".")},
+        {"..", refused("..")},
+        {"a/b", refused("a/b")},
+        {"../escape", refused("../escape")},
+        {"back\\slash", refused("back\\slash")},
+        {"tab\tname", refused("tab\tname")},
+        {"line\nbreak", refused("line\nbreak")},
+        {del, refused(del)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("\"" + c.name + "\"");
