@@ -173,14 +173,6 @@ void SynthEditorForm::onAssignModeChanged()
     refreshAll();
 }
 
-void SynthEditorForm::onParameterChanged(std::int32_t index, std::int32_t, bool flag)
-{
-    // The table's pointers are atomic: this may run on the audio thread
-    // while the panel is being made.
-    if (parameterMarks.boundControl(index, 0))
-        parameterMarks.mark(index, 0, flag);
-}
-
 // ---- knobs and curves on the tick ----
 
 void SynthEditorForm::showKnob(std::int32_t localIndex)
@@ -196,7 +188,8 @@ void SynthEditorForm::updateDirtyKnobs()
 {
     if (!isAttached() || !unit)
         return;
-    for (std::int32_t i = 0; i < parameterCount; ++i) {
+    // Marks no knob shows are taken too, and change nothing.
+    for (std::int32_t i = 0; i < ParameterDirtyTable::indexCount; ++i) {
         if (!parameterMarks.takeDirty(i, 0))
             continue;
         const bool learnEnded = parameterMarks.takeLearnEnded(i, 0);

@@ -26,8 +26,9 @@ class SibrantSynthesizer;
 //    knob sets the selected source's amount of the parameter instead (0.5 is
 //    no modulation) and touches neither the parameter nor the host; without
 //    a selected source the knob changes nothing;
-//  - engine-side changes only mark the knob (any thread); the tick re-reads
-//    the marked knobs;
+//  - engine-side changes only mark the parameter in the panel's table (any
+//    thread, the panel base's onParameterChanged); the tick re-reads the
+//    marked knobs, and a mark no knob shows changes nothing;
 //  - the curve displays are recomputed on every tick and redrawn only when
 //    their points change.
 //
@@ -99,10 +100,6 @@ public:
     // change with a unit: the panel's own controls, else the knob path.
     bool onControlEvent(std::uint32_t controlId, std::uint32_t message, void* data) override;
     void onAssignModeChanged() override;
-    // Any thread: a knob's parameter changed on the engine side. Marks the
-    // knob and the panel (a learnt controller's change also ends the knob's
-    // MIDI learn on the tick); an index without a knob changes nothing.
-    void onParameterChanged(std::int32_t index, std::int32_t subIndex, bool flag) override;
 
     void getModulationAmounts(std::int32_t localIndex, float* amounts) override;
     void clearModulation(std::int32_t localIndex) override;

@@ -31,7 +31,7 @@ std::string cell(int panel, int index, int sub)
     return std::to_string(panel) + "/" + std::to_string(index) + "/" + std::to_string(sub);
 }
 
-// The panels of the signal path and of the synthesizer, which mark only the
+// The panels of the signal path and the morph panel, which mark only the
 // parameters their knobs show.
 bool showsOnlyItsKnobs(int panel)
 {
@@ -39,7 +39,7 @@ bool showsOnlyItsKnobs(int panel)
     {
     case E::mixPanel: case E::groupPatchPanel: case E::inputAPanel: case E::inputBPanel:
     case E::effectsAPanel: case E::effectsBPanel: case E::outputPanel: case E::filePlayerPanel:
-    case E::analogFxPanel: case E::morphPanel: case E::oscSynthPanel: case E::waveSynthPanel:
+    case E::analogFxPanel: case E::morphPanel:
         return true;
     default:
         return false;
@@ -121,7 +121,7 @@ TEST(SibrantEditorNotify, RoutesEachSourceToThePanelThatShowsIt)
 {
     for (const auto& r : routes)
     {
-        // The signal path's and the synthesizer's panels mark only the
+        // The signal path's panels and the morph panel mark only the
         // parameters they show, once built: their routing is tested with
         // their forms (tests/forms/Sibrant/SignalPathPanelsTest.cpp and
         // SynthPanelsTest.cpp).
@@ -144,21 +144,27 @@ TEST(SibrantEditorNotify, RoutesEachSourceToThePanelThatShowsIt)
     }
 }
 
-// Which synth panel a notification marks is tested with the panels built
-// (tests/forms/Sibrant/SynthPanelsTest.cpp); the refresh asked for goes to
-// the one in use.
 TEST(SibrantEditorNotify, SynthEditorPanelIsChosenAtTheTimeOfTheCall)
 {
     SibrantEditor editor;
+    for (int source : {9, 10})
+    {
+        editor.setWaveSynthView(true, false);
+        editor.notifyParameterChanged(source, 2, false);
+        editor.notifyParameterChanged(source, 12, false);
+        editor.setWaveSynthView(false, true);
+        editor.notifyParameterChanged(source, 0, false);
+    }
+    EXPECT_TRUE(editor.getDirtyTable(E::waveSynthPanel)->isDirty(2, 0));
+    EXPECT_TRUE(editor.getDirtyTable(E::waveSynthPanel)->isDirty(12, 0));
+    EXPECT_FALSE(editor.getDirtyTable(E::waveSynthPanel)->isDirty(0, 0));
+    EXPECT_TRUE(editor.getDirtyTable(E::oscSynthPanel)->isDirty(0, 0));
+    EXPECT_FALSE(editor.getDirtyTable(E::oscSynthPanel)->isDirty(2, 0));
+
     editor.setWaveSynthView(true, false);
     editor.requestSynthFormRefresh();
     EXPECT_TRUE(editor.getDirtyTable(E::waveSynthPanel)->isRefreshPending());
     EXPECT_FALSE(editor.getDirtyTable(E::oscSynthPanel)->isRefreshPending());
-    editor.getDirtyTable(E::waveSynthPanel)->clear();
-    editor.setWaveSynthView(false, false);
-    editor.requestSynthFormRefresh();
-    EXPECT_FALSE(editor.getDirtyTable(E::waveSynthPanel)->isRefreshPending());
-    EXPECT_TRUE(editor.getDirtyTable(E::oscSynthPanel)->isRefreshPending());
 }
 
 TEST(SibrantEditorNotify, ControllerFlagEndsTheControlsLearnAndTicksTakeTheMarks)

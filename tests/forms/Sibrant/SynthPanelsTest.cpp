@@ -649,10 +649,20 @@ TEST_F(SynthPanels, EmptyListsAndMorphsOfAnUnknownKindChangeNothing)
 
 TEST_F(SynthPanels, NotificationsMarkOnlyTheirKnobsAndTheTickShowsThem)
 {
+    // Parameters without a knob here: the tick changes nothing (the master
+    // tune, which the filter's curve follows, is only announced).
+    manager.redraw(manager.getOffscreen(), true);
     for (std::int32_t index : {0, 1, 3, 4, 5, 6, 7, 8, 9, 49, 56, -1, 57, 200}) {
+        if (index != 1)
+            synth().setParameter(index, synth().getParameter(index) > 0.5f ? 0.1f : 0.9f);
         osc.onParameterChanged(index, 0, false);
-        EXPECT_FALSE(osc.getParameterMarks().isPanelDirty()) << index;
     }
+    tick(osc);
+    Region_GP region;
+    osc.getUpdateRegion(region);
+    EXPECT_TRUE(region.bounds.isEmpty()) << region.bounds.left << "," << region.bounds.top << " " << region.bounds.right
+                                         << "," << region.bounds.bottom;
+    EXPECT_FALSE(osc.getParameterMarks().isPanelDirty());
     synth().setParameter(31, 0.25f);
     QDDepthKnob* cutoff = osc.getKnob(31);
     cutoff->setLearning(true);
