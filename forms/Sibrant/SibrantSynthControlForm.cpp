@@ -13,7 +13,6 @@
 #include "Framework/ControlMessages_KGL.h"
 #include "Lumivant APP/SibrantApp.h"
 #include "Synth/SibrantSynthesizer.h"
-#include "System/Message_GP.h"
 #include "controls/QDButtonMenu.h"
 #include "controls/QDSelectorKnob.h"
 #include "controls/QDSequencer.h"
@@ -22,6 +21,7 @@
 #include "forms/Sibrant/ModulatedKnob.h"
 #include "forms/Sibrant/SynthEditorForm.h"
 #include "forms/Sibrant/PanelHooks.h"
+#include "forms/Sibrant/StoreByName.h"
 
 namespace {
 
@@ -401,37 +401,11 @@ void SibrantSynthControlForm::storeMorph()
 {
     if (!model)
         return;
-    char buffer[morphNameCapacity] = {};
-    synth->getMorphName(buffer);
-    const std::string name = buffer;
-    if (name.empty()) {
-        Message_GP::show("before storing you must give your morph a name.", Message_GP::buttonsOk,
-                         Message_GP::answerNone);
-        return;
-    }
-    // A name that is not a plain file name would leave the morphs folder or
-    // make a name the file system refuses.
-    if (!SibrantApp::isPlainFileName(name.c_str())) {
-        Message_GP::show(("the name " + name +
-                          " cannot be a file name. please give your morph a name without / or \\ and other than . "
-                          "or ..")
-                             .c_str(),
-                         Message_GP::buttonsOk, Message_GP::answerNone);
-        return;
-    }
-    const std::int32_t result = model->storeMorphByName(name.c_str(), false);
-    if (result == SibrantApp::storeNameExists) {
-        const std::string question = "the file " + name +
-                                     " was not saved because a file already exists with that name. would you like "
-                                     "to overwrite it?";
-        // No is the default: a stray Enter keeps the file that is there.
-        if (Message_GP::show(question.c_str(), Message_GP::buttonsYesNo, Message_GP::answerNo) ==
-            Message_GP::answerYes)
-            model->storeMorphByName(name.c_str(), true);
-    } else if (result == SibrantApp::storeFailed) {
-        Message_GP::show("please select a morphs directory in the options dialog and press store again",
-                         Message_GP::buttonsOk, Message_GP::answerNone);
-    }
+    // The name as the synthesizer keeps it: bounded by its field.
+    char name[morphNameCapacity] = {};
+    synth->getMorphName(name);
+    StoreByName::store(name, "morph", "morphs",
+                       [this](const char* n, bool overwrite) { return model->storeMorphByName(n, overwrite); });
 }
 
 void SibrantSynthControlForm::popUpMorphs()
