@@ -231,6 +231,8 @@ public:
     bool isArpOn() const { return arpOn.load(std::memory_order_relaxed); }
     int getArpMode() const { return arpMode.load(std::memory_order_relaxed); }
     int getChordMode() const { return chordMode.load(std::memory_order_relaxed); }
+    // The arpeggiator's speed index 0..10 as parameter 4 last set it.
+    int getArpRate() const { return arpRate.load(std::memory_order_relaxed); }
     int getCurrentChord() const { return currentChord.load(std::memory_order_relaxed); }
     int getChordCount() const { return chordCount; }
 

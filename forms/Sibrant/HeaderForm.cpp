@@ -17,7 +17,6 @@
 #include "Menus/PopupMenu_KGL.h"
 #include "Synth/SibrantLiveInput.h"
 #include "Synth/SibrantMixer.h"
-#include "System/Message_GP.h"
 #include "churns/LumivantVocoder.h"
 #include "controls/QDButtonMenu.h"
 #include "controls/QDLabel.h"
@@ -27,6 +26,7 @@
 #include "controls/QDTextEdit.h"
 #include "controls/QDValueEdit.h"
 #include "forms/Sibrant/SibrantEditor.h"
+#include "forms/Sibrant/StoreByName.h"
 
 namespace {
 
@@ -467,34 +467,8 @@ void HeaderForm::applyViewSwitch(std::uint32_t id, bool on)
 void HeaderForm::storePreset()
 {
     const std::string name = presetName ? presetName->getText() : std::string();
-    if (name.empty()) {
-        Message_GP::show("before storing you must give your preset a name.", Message_GP::buttonsOk,
-                         Message_GP::answerNone);
-        return;
-    }
-    // A name that is not a plain file name would leave the presets folder
-    // or make a name the file system refuses.
-    if (!SibrantApp::isPlainFileName(name.c_str())) {
-        Message_GP::show(("the name " + name +
-                          " cannot be a file name. please give your preset a name without / or \\ and other than . "
-                          "or ..")
-                             .c_str(),
-                         Message_GP::buttonsOk, Message_GP::answerNone);
-        return;
-    }
-    const std::int32_t result = model->storePresetByName(name.c_str(), false);
-    if (result == SibrantApp::storeNameExists) {
-        const std::string question = "the file " + name +
-                                     " was not saved because a file already exists with that name. would you like "
-                                     "to overwrite it?";
-        // No is the default: a stray Enter keeps the file that is there.
-        if (Message_GP::show(question.c_str(), Message_GP::buttonsYesNo, Message_GP::answerNo) ==
-            Message_GP::answerYes)
-            model->storePresetByName(name.c_str(), true);
-    } else if (result == SibrantApp::storeFailed) {
-        Message_GP::show("please select a presets directory in the options dialog and press store again",
-                         Message_GP::buttonsOk, Message_GP::answerNone);
-    }
+    StoreByName::store(name, "preset", "presets",
+                       [this](const char* n, bool overwrite) { return model->storePresetByName(n, overwrite); });
     refreshAll();
 }
 

@@ -779,6 +779,12 @@ void SibrantEditor::handOverEngineObjects()
                               dynamic_cast<EnvelopeFollowerModule*>(source(7)),
                               dynamic_cast<VoxDetectorModule*>(source(8)),
                               dynamic_cast<VoxDetectorModule*>(source(9)));
+    // The synthesizer to its morph panel and its two editor panels.
+    SibrantSynthesizer* synth = m ? m->synth : nullptr;
+    morphPanel_.setSynth(synth);
+    morphPanel_.setSynthEditor(&oscSynthPanel_);
+    oscSynthPanel_.setUnit(synth);
+    waveSynthPanel_.setUnit(synth);
 }
 
 void SibrantEditor::setAssignSource(ControlRateModule* source)

@@ -17,7 +17,10 @@
 #include "forms/Sibrant/PanelStandIn.h"
 #include "forms/Sibrant/SibrantInputForm_A.h"
 #include "forms/Sibrant/SibrantOutputForm.h"
+#include "forms/Sibrant/SibrantSampForm.h"
 #include "forms/Sibrant/SibrantStrip.h"
+#include "forms/Sibrant/SibrantSynthControlForm.h"
+#include "forms/Sibrant/SibrantSynthForm.h"
 #include "forms/Sibrant/SibrantTapeForm.h"
 #include "forms/Sibrant/ParameterDirtyTable.h"
 
@@ -35,7 +38,7 @@ class Stream_GP;
 // whenever the set of visible panels changes. The editor glue owns it and
 // shows its off-screen picture while the host's window is open.
 //
-// The synth and modulation panels that are not built yet stand in with
+// The keyboard and modulation panels that are not built yet stand in with
 // their own forms (their size, rail, caps and title), so the views stack
 // every panel at its true height.
 //
@@ -271,8 +274,9 @@ private:
     std::int32_t layOutInputAGroup();
     std::int32_t layOutInputBGroup();
     std::int32_t layOutModulationGroup();
-    // The mixer, the core, the live inputs, the file player and the analysis
-    // sources to the panels that show them, with their channels.
+    // The mixer, the core, the live inputs, the file player, the analysis
+    // sources and the synthesizer to the panels that show them, with their
+    // channels.
     void handOverEngineObjects();
     // The host is told of a coming size change (notice) or asked for the
     // new size.
@@ -323,12 +327,12 @@ private:
     LiveInputForm inputAPanel_;
     LiveInputForm inputBPanel_;
     SibrantTapeForm filePlayerPanel_;
-    PanelStandIn morphPanel_{9, "MORPH"};
-    PanelStandIn oscSynthPanel_{15, "OSC SYNTH"};
+    SibrantSynthControlForm morphPanel_;
+    SibrantSynthForm oscSynthPanel_;
     PanelStandIn keyboardPanel_{10, "KEYBOARD"};
     SibrantInputForm_A effectsAPanel_;
     SibrantInputForm_A effectsBPanel_;
-    PanelStandIn waveSynthPanel_{3, "WAVE SYNTH"};
+    SibrantSampForm waveSynthPanel_;
     PanelStandIn lfoPanel_{12, "LFO"};
     AnalysisForm analogFxPanel_;
     PanelStandIn sequencerPanel_{21, "SEQUENCER"};

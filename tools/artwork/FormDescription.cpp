@@ -4,6 +4,7 @@
 #include "Controls/ButtonMenu_KGL.h"
 #include "Controls/LabelControl_KGL.h"
 #include "Controls/LevelMonitorControl_KGL.h"
+#include "Controls/ScopeControl_KGL.h"
 #include "Controls/SelectorControl_KGL.h"
 #include "Controls/ShadeAreaControl_KGL.h"
 #include "Controls/SwitchControl_KGL.h"
@@ -224,6 +225,21 @@ std::unique_ptr<Control_KGL> selector(ControlLine& c)
     return control;
 }
 
+// A curve display's placeholder: its trace colour, bars from the bottom
+// (filled) or not, and a background picture (none: the form shows through).
+std::unique_ptr<Control_KGL> scope(ControlLine& c)
+{
+    auto control = made<ScopeControl_KGL>("Scope");
+    control->setTraceColour(
+        static_cast<std::uint32_t>(takeNumber(c, "colour", 0, 0xFFFFFFFFLL, control->getTraceColour())));
+    control->setFilled(takeNumber(c, "filled", 0, 1, 0) != 0);
+    if (const auto picture = static_cast<std::uint32_t>(takeNumber(c, "picture", 0, 0xFFFF, 0))) {
+        control->setBackgroundMode(PanelItem_KGL::modePicture);
+        control->setBackgroundPicture(picture);
+    }
+    return control;
+}
+
 std::unique_ptr<Control_KGL> levelMonitor(ControlLine& c)
 {
     auto control = made<LevelMonitorControl_KGL>("LevelMonitor");
@@ -391,6 +407,7 @@ const std::map<std::string, ControlBuilder>& controlBuilders()
         {"ValueEdit", valueEdit},
         {"Selector", selector},
         {"LevelMonitor", levelMonitor},
+        {"Scope", scope},
         {"TextEdit", textEdit},
         {"ShadeArea", shadeArea},
     };

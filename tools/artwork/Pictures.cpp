@@ -362,6 +362,25 @@ void drawListButton(Canvas& c, int frame)
         c.line(5.5, 5.5 + i * 3.5, c.width() - 5.5, 5.5 + i * 3.5, 1.3, ink);
 }
 
+// A key point of the morph: a small lamp that lights in 16 steps (frame 16
+// fully lit), so that the two key points the morph lies between cross-fade.
+// A lit lamp also gains a bright rim: brightness is not its only sign.
+void drawKeyPoint(Canvas& c, int frame)
+{
+    constexpr int steps = 16;
+    const double lit = static_cast<double>(frame) / steps;
+    const double w = c.width();
+    const double h = c.height();
+    c.clear(theme::clear);
+    c.fillRoundRect(0, 0, w, h, 2.5, 0x80000000u);
+    const std::uint32_t dark = 0xFF26323A;
+    const std::uint32_t face = mix(dark, theme::line, lit);
+    c.fillShaded([&](double x, double y) { return x >= 1 && y >= 1 && x < w - 1 && y < h - 1; }, 1, 1, w - 1, h - 1,
+                 [&](double, double y) { return mix(shade(face, 1.15), shade(face, 0.85), (y - 1) / (h - 2)); });
+    const std::uint32_t rim = frame == 0 ? 0xFF4A5D66 : mix(0xFF5A717B, 0xFFE6FFFF, lit);
+    c.strokeRoundRect(0, 0, w, h, 2.5, 1.0, rim);
+}
+
 // The side rail that runs down the left edge of the panels of a group.
 void drawRail(Canvas& c, int)
 {
@@ -735,6 +754,7 @@ std::vector<PictureSpec> makeSpecs()
     connector.topBorder = 8;
     specs.push_back(connector);
     specs.push_back(simple(136, "presets list button", 18, 18, 4, drawListButton));
+    specs.push_back(simple(171, "morph key-point lamp", 18, 10, 17, drawKeyPoint));
     specs.push_back(simple(143, "level meter, decibels, vertical", 8, dbMeterHeight, dbMeterHeight + 1, drawDbMeter));
     specs.push_back(simple(140, "level meter, horizontal", 100, 6, meterLevels + 1,
                            [](Canvas& c, int f) { drawMeter(c, f, true); }));
