@@ -46,6 +46,17 @@ void KolmProductImpl::rewindEvents()
     ImpBase_AB::rewindEvents();
 }
 
+bool KolmProductImpl::init(ResourceManager_KGL* resources)
+{
+    return interface_ && interface_->init(resources);
+}
+
+void KolmProductImpl::resizeEditorWindow(bool vendorOnly, int32_t height, int32_t width)
+{
+    if (auto* vst = dynamic_cast<InterfaceVST_AB*>(interface_))
+        vst->resizeWindow(vendorOnly, height, width);
+}
+
 void KolmProductImpl::automate(int32_t index, float value)
 {
     if (auto* vst = dynamic_cast<InterfaceVST_AB*>(interface_))

@@ -12,6 +12,7 @@
 class InterfaceBase_AB;
 class KolmApp;
 class PopupMenu_KGL;
+class ResourceManager_KGL;
 
 // The plug-in container: the engine side of the host interface made concrete
 // for this instrument. It owns the engine, turns the per-block driver's
@@ -62,6 +63,18 @@ public:
     // The engine's latency (0 without an engine).
     int32_t getLatency() override;
     void resetSignalState() override;
+
+    // The plug-in's set-up (its host-interface part's init): the root, the
+    // engine, the units and the editor object. False when any of it cannot
+    // be made.
+    virtual bool init(ResourceManager_KGL* resources);
+    // The plug-in's window resize request: with vendorOnly the host only
+    // hears the vendor notice that the editor's size is about to change;
+    // otherwise a host that can do "sizeWindow" is asked for width x height
+    // and then hears the notice, and one that cannot hears nothing.
+    virtual void resizeEditorWindow(bool vendorOnly, int32_t height, int32_t width);
+    // The editor's resize (noticeOnly: the notice alone). GUI thread.
+    void resizeEditor(bool noticeOnly, int32_t height, int32_t width) { resizeEditorWindow(noticeOnly, height, width); }
 
     // Deletes an existing engine and creates a new one at 44100 Hz with
     // blocks of 128 and FFT choice 1. False when it could not be created.

@@ -47,7 +47,8 @@ SibrantVSTPlug* PlugInFactoryModule::createInstance(audioMasterCallback hostCall
     SibrantVSTPlug* plugIn = tryNew_GP<SibrantVSTPlug>(hostCallback);
     if (!plugIn)
         return nullptr;
-    if (!tryNew_GP<KolmProductImpl>(static_cast<InterfaceBase_AB*>(plugIn)) || !plugIn->init(resourceSet)) {
+    KolmProductImpl* container = tryNew_GP<KolmProductImpl>(static_cast<InterfaceBase_AB*>(plugIn));
+    if (!container || !container->init(resourceSet)) {
         delete plugIn;
         return nullptr;
     }

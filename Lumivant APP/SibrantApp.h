@@ -115,6 +115,9 @@ public:
     static int32_t automationIndexOfSynthParameter(int32_t synthParameterId);
 
     // ---- queries and small services ----
+    // The window the instrument's dialogs, file dialogs and popup menus
+    // open over: the editor's, while it is open; null otherwise.
+    WindowBase_UIA* getDialogWindow() const;
     KolmApp* getEngine() const;
     int32_t getCpuLoad() const;
     bool isGroupVocodingMode() const;
@@ -177,10 +180,13 @@ public:
     // stored, and only valid ones: a channel 0..16, a finite range) and
     // always the isolate switches.
     void loadOptions();
-    // Shows the options dialog with the current values and applies and
-    // stores what the user confirmed. The dialog comes with the editor's
-    // dialogs; until then it is never confirmed.
+    // Shows the options dialog with the current values over the instrument's
+    // window and applies and stores what the user confirmed with OK. Without
+    // an open window nothing is shown or changed.
     void runOptionsDialog();
+    // Shows the about dialog over the instrument's window (nothing without
+    // an open window).
+    void runAboutDialog();
     // The current values, as the dialog is filled with them.
     OptionValues getOptionValues() const;
     // Applies and stores confirmed values: the switches, the channels and
@@ -210,7 +216,7 @@ public:
     void setPresetsRootFolder(const FileName_GP& folder);
     // Rebuild the file lists: each list is made anew and filled from its
     // folder (on the worker behind a progress dialog while the editor
-    // window is open, once the dialogs exist; directly otherwise).
+    // window is open; directly otherwise).
     void scanAllContentFolders();
     void scanPresetFiles();
     void scanSnapshotFiles();
@@ -220,11 +226,12 @@ public:
     void scanTapedeckFiles();
     void releaseFileLists();
 
-    // Loads the file into the sample with processing suspended; the load
-    // result of AudioBuffer.
+    // Loads the file into the sample with processing suspended (on the
+    // worker behind a progress dialog while the editor window is open); the
+    // load result of AudioBuffer.
     int32_t loadSample(const FileName_GP* file, AudioBuffer* sample) override;
     void showFileError(const FileName_GP& file, int32_t code) override;
-    // The audio-file dialog; false while the file dialogs do not exist.
+    // The audio-file dialog; false when cancelled or without an open window.
     bool chooseAudioFile(FileName_GP* file, bool filePlayer) override;
     // A file whose name (without folder and extension) equals the wanted
     // one's, in the sample list and then the file-player list (findTapeFile:
@@ -238,8 +245,8 @@ public:
     bool popupTapeFileList(FileName_GP* file, const Point* at);
 
     // ---- content files (SibrantAppFiles) ----
-    // The open and save dialogs for one group of content files; false while
-    // the file dialogs do not exist.
+    // The open and save dialogs for one group of content files; false when
+    // cancelled or without an open window.
     bool chooseFileToOpen(FileName_GP* result, const FileTypeGroupHandle_GP& group);
     bool chooseFileToSave(FileName_GP* file, const FileTypeGroupHandle_GP& group);
 
@@ -274,6 +281,9 @@ public:
     // is not a plain file name (empty, ".", "..", a separator or a control
     // character), or when the save failed.
     int32_t storePresetByName(const char* name, bool overwrite);
+    // A typed-in name that can only name a file directly inside its folder:
+    // not empty, not "." or "..", no path separator, no control character.
+    static bool isPlainFileName(const char* name);
     int32_t storeMorphByName(const char* name, bool overwrite);
     // Step through the current morph list (the sampler morphs in wave-synth
     // mode, else the synth morphs), wrapping, and load the entry: false when
@@ -380,8 +390,11 @@ private:
     // Rebuilds one list (see scanAllContentFolders).
     void rescanList(int list);
     // Runs the list's scan, behind a progress dialog titled `title` while the
-    // editor window is open and the dialogs exist, otherwise here.
+    // editor window is open, otherwise here.
     void runScan(FilePopupSelector& list, const char* title);
+    // A list that is not being filled right now by a scan behind a progress
+    // dialog (null for one that is, or none).
+    FilePopupSelector* readyList(const std::unique_ptr<FilePopupSelector>& list) const;
     // The save pattern: choose or take the name, give it the type and its
     // extension, write it whole through `write`.
     template <typename Writer>
@@ -412,4 +425,9 @@ private:
     void rebuildModulation();
     // The effect rows of the automation (SibrantAppAutomation).
     std::unique_ptr<FxSlotAutomation> fxAutomation;
+    // What the worker behind a progress dialog works on while the dialog
+    // runs: calls that reach the instrument meanwhile (the host's, through
+    // the dialog's loop) leave these alone.
+    FilePopupSelector* listInScan = nullptr;
+    AudioBuffer* sampleInLoad = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "Allocators/TryNew_GP.h"
 #include "App/AppModule_UIA.h"
+#include "Dialogs/FileDialog_UIA.h"
 #include "Control Rate Modules/ControlRateModule.h"
 #include "Control Rate Modules/StepSequencerModule.h"
 #include "Files/FileManager_GP.h"
@@ -22,6 +23,11 @@
 #include "System/Message_GP.h"
 #include "System/Registry_GP.h"
 #include "churns/LumivantVocoder.h"
+#include "Windows/WindowParams.h"
+#include "forms/Sibrant/AboutDialog.h"
+#include "forms/Sibrant/FileSearchProgressDialog.h"
+#include "forms/Sibrant/LoadSampleProgressDialog.h"
+#include "forms/Sibrant/OptionsDialog.h"
 #include "forms/Sibrant/SibrantEditor.h"
 #include "framework/FilePopupSelector.h"
 
@@ -345,12 +351,41 @@ void SibrantApp::runOptionsDialog()
     applyOptionValues(values);
 }
 
-bool SibrantApp::showOptionsDialog(OptionValues& /*values*/)
+bool SibrantApp::showOptionsDialog(OptionValues& values)
 {
-    // The options dialog over the instrument's window comes with the
-    // editor's dialogs: it edits the values in place and answers whether OK
-    // was pressed (only OK confirms, not a window closed otherwise).
-    return false;
+    WindowBase_UIA* window = getDialogWindow();
+    if (!window)
+        return false;
+    OptionsDialog dialog(window, resources);
+    dialog.setPresetFolder(values.presetFolder);
+    dialog.setMorphFolder(values.morphFolder);
+    dialog.setSnapshotFolder(values.snapshotFolder);
+    dialog.setSampleFolder(values.sampleFolder);
+    dialog.setTapedeckFolder(values.tapedeckFolder);
+    dialog.midiChannels = {values.vocoderChannel, values.tapeChannel, values.synthChannel, values.controlChannel};
+    dialog.pitchbendRange = values.pitchBendRange;
+    dialog.isolateMasterVolume = values.isolateVolume;
+    dialog.isolateAnalysisBands = values.isolateBands;
+    dialog.isolateSamplingRate = values.isolateSampleRate;
+    dialog.run();
+    // Only OK confirms: neither Cancel (0) nor a dialog closed otherwise
+    // (-1, the close box or Escape) changes anything.
+    if (dialog.getResult() != 1)
+        return false;
+    values.presetFolder = dialog.getFolder(OptionsDialog::presetFolder);
+    values.morphFolder = dialog.getFolder(OptionsDialog::morphFolder);
+    values.snapshotFolder = dialog.getFolder(OptionsDialog::snapshotFolder);
+    values.sampleFolder = dialog.getFolder(OptionsDialog::sampleFolder);
+    values.tapedeckFolder = dialog.getFolder(OptionsDialog::tapedeckFolder);
+    values.vocoderChannel = dialog.midiChannels[OptionsDialog::vocoderChannel];
+    values.tapeChannel = dialog.midiChannels[OptionsDialog::tapedeckChannel];
+    values.synthChannel = dialog.midiChannels[OptionsDialog::synthChannel];
+    values.controlChannel = dialog.midiChannels[OptionsDialog::controlChannel];
+    values.pitchBendRange = dialog.pitchbendRange;
+    values.isolateVolume = dialog.isolateMasterVolume;
+    values.isolateBands = dialog.isolateAnalysisBands;
+    values.isolateSampleRate = dialog.isolateSamplingRate;
+    return true;
 }
 
 namespace {
@@ -533,19 +568,36 @@ void SibrantApp::setPresetsRootFolder(const FileName_GP& folder)
         editor->refreshPresetPanels();
 }
 
-void SibrantApp::runScan(FilePopupSelector& list, const char* /*title*/)
+void SibrantApp::runScan(FilePopupSelector& list, const char* title)
 {
-    // While the editor window is open the scan belongs on the worker thread
-    // behind a FileSearchProgressDialog with this title; that dialog comes
-    // with the editor's dialogs. Until then, and always without an editor
-    // window, the scan runs here.
-    list.scan();
+    WindowBase_UIA* window = showProgressDialogs ? getDialogWindow() : nullptr;
+    // One job behind a dialog at a time: a scan asked for while another
+    // one's dialog runs (a call reaching us through its loop) runs here.
+    if (!window || listInScan || sampleInLoad) {
+        list.scan();
+        return;
+    }
+    FileSearchProgressDialog dialog(window, this, &list);
+    WindowParams p;
+    p.setTitle(title);
+    listInScan = &list;
+    dialog.runModal(p, window);
+    listInScan = nullptr;
+}
+
+FilePopupSelector* SibrantApp::readyList(const std::unique_ptr<FilePopupSelector>& list) const
+{
+    return list.get() != listInScan ? list.get() : nullptr;
 }
 
 void SibrantApp::rescanList(int index)
 {
     const FileList& kind = fileLists[index];
     std::unique_ptr<FilePopupSelector>& list = this->*kind.list;
+    // The list the worker is filling, or the one whose menu is showing (a
+    // call reaching us through a modal loop), stays as it is.
+    if (list && (list.get() == listInScan || list->isBusy()))
+        return;
     // The old list goes first; the new one is in place before it is filled.
     list.reset();
     list.reset(tryNew_GP<FilePopupSelector>(this, kind.firstMenuId));
@@ -605,12 +657,20 @@ int32_t SibrantApp::loadSample(const FileName_GP* file, AudioBuffer* sample)
 {
     if (!file || !sample)
         return AudioBuffer::loadCannotOpen;
+    // The sample the worker is loading cannot be loaded twice at once.
+    if (sample == sampleInLoad)
+        return AudioBuffer::loadCannotOpen;
     ProcessingSuspension suspended(container);
-    // While the editor window is open the load belongs on the worker behind
-    // a LoadSampleProgressDialog titled "Load Sample", which comes with the
-    // editor's dialogs; until then, and always without an editor window, it
-    // runs here.
-    return sample->load(*file);
+    WindowBase_UIA* window = showProgressDialogs ? getDialogWindow() : nullptr;
+    if (!window || listInScan || sampleInLoad)
+        return sample->load(*file);
+    LoadSampleProgressDialog dialog(window, this, sample, file);
+    WindowParams p;
+    p.setTitle("Load Sample");
+    sampleInLoad = sample;
+    dialog.runModal(p, window);
+    sampleInLoad = nullptr;
+    return dialog.getLoadResult();
 }
 
 void SibrantApp::showFileError(const FileName_GP& file, int32_t code)
@@ -648,7 +708,7 @@ bool SibrantApp::chooseAudioFile(FileName_GP* file, bool filePlayer)
 
 bool SibrantApp::findSampleFile(const FileName_GP& wanted, FileName_GP* found)
 {
-    for (FilePopupSelector* list : {sampleList.get(), tapedeckList.get()})
+    for (FilePopupSelector* list : {readyList(sampleList), readyList(tapedeckList)})
         if (list && list->findByName(wanted, found))
             return true;
     return false;
@@ -656,7 +716,7 @@ bool SibrantApp::findSampleFile(const FileName_GP& wanted, FileName_GP* found)
 
 bool SibrantApp::findTapeFile(const FileName_GP& wanted, FileName_GP* found)
 {
-    for (FilePopupSelector* list : {tapedeckList.get(), sampleList.get()})
+    for (FilePopupSelector* list : {readyList(tapedeckList), readyList(sampleList)})
         if (list && list->findByName(wanted, found))
             return true;
     return false;
@@ -664,26 +724,38 @@ bool SibrantApp::findTapeFile(const FileName_GP& wanted, FileName_GP* found)
 
 bool SibrantApp::popupSnapshotList(FileName_GP* file, const Point* at)
 {
-    return snapshotList && snapshotList->popup(file, at);
+    FilePopupSelector* list = readyList(snapshotList);
+    return list && list->popup(file, at);
 }
 
 bool SibrantApp::popupSampleList(FileName_GP* file, const Point* at)
 {
-    return sampleList && sampleList->popup(file, at);
+    FilePopupSelector* list = readyList(sampleList);
+    return list && list->popup(file, at);
 }
 
 bool SibrantApp::popupTapeFileList(FileName_GP* file, const Point* at)
 {
-    return tapedeckList && tapedeckList->popup(file, at);
+    FilePopupSelector* list = readyList(tapedeckList);
+    return list && list->popup(file, at);
 }
 
-bool SibrantApp::runFileDialog(int /*mode*/, const FileTypeGroupHandle_GP* /*group*/, const FileName_GP& /*start*/,
-                               FileName_GP* /*result*/)
+bool SibrantApp::runFileDialog(int mode, const FileTypeGroupHandle_GP* group, const FileName_GP& start,
+                               FileName_GP* result)
 {
-    // The file dialogs (FileDialog_UIA: open, save or choose a folder, over
-    // the instrument's window, filtered by the group, starting at `start`)
-    // come with the GUI; until then no file is ever chosen.
-    return false;
+    WindowBase_UIA* window = getDialogWindow();
+    if (!window || !result)
+        return false;
+    FileDialog_UIA dialog;
+    if (group) {
+        dialog.addFileType(*group);
+        dialog.setPreferredGroup(*group);
+    }
+    dialog.setInitialPath(start);
+    if (!dialog.run(mode, window))
+        return false;
+    *result = dialog.getFileName();
+    return true;
 }
 
 bool SibrantApp::chooseFileToOpen(FileName_GP* result, const FileTypeGroupHandle_GP& group)
@@ -702,6 +774,21 @@ bool SibrantApp::chooseFileToSave(FileName_GP* file, const FileTypeGroupHandle_G
         return false;
     *file = chosen;
     return true;
+}
+
+void SibrantApp::runAboutDialog()
+{
+    WindowBase_UIA* window = getDialogWindow();
+    if (!window)
+        return;
+    AboutDialog dialog(window, resources);
+    dialog.setApp(this);
+    dialog.run();
+}
+
+WindowBase_UIA* SibrantApp::getDialogWindow() const
+{
+    return editorOpen.load() ? dialogParent : nullptr;
 }
 
 void openUrlInBrowser(const std::string& address, bool complete)
@@ -984,8 +1071,9 @@ void showNotFound(const FileName_GP& file)
     Message_GP::show(text, Message_GP::buttonsOk, Message_GP::answerNone);
 }
 
-// A typed-in name that can only name a file directly inside its folder.
-bool isPlainFileName(const char* name)
+} // namespace
+
+bool SibrantApp::isPlainFileName(const char* name)
 {
     if (!name || !*name || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
         return false;
@@ -994,8 +1082,6 @@ bool isPlainFileName(const char* name)
             return false;
     return true;
 }
-
-} // namespace
 
 template <typename Writer>
 bool SibrantApp::saveContentFile(FileName_GP* file, const FileName_GP& startFolder,
@@ -1199,7 +1285,7 @@ int32_t SibrantApp::storeMorphByName(const char* name, bool overwrite)
 
 FilePopupSelector* SibrantApp::currentMorphList() const
 {
-    return isWaveSynthMode() ? samplerMorphList.get() : synthMorphList.get();
+    return readyList(isWaveSynthMode() ? samplerMorphList : synthMorphList);
 }
 
 bool SibrantApp::loadNextMorph(FileName_GP* file)
@@ -1220,7 +1306,8 @@ bool SibrantApp::loadPreviousMorph(FileName_GP* file)
 
 bool SibrantApp::popupPresetList(FileName_GP* file, const Point* at)
 {
-    if (!file || !presetList || !presetList->popup(file, at))
+    FilePopupSelector* list = readyList(presetList);
+    if (!file || !list || !list->popup(file, at))
         return false;
     return loadPresetFile(file);
 }
@@ -1232,14 +1319,16 @@ bool SibrantApp::popupMorphList(FileName_GP* file, const Point* at)
 
 bool SibrantApp::popupSynthMorphList(FileName_GP* file, const Point* at)
 {
-    if (!file || !synthMorphList || !synthMorphList->popup(file, at))
+    FilePopupSelector* list = readyList(synthMorphList);
+    if (!file || !list || !list->popup(file, at))
         return false;
     return loadMorphFile(file);
 }
 
 bool SibrantApp::popupSamplerMorphList(FileName_GP* file, const Point* at)
 {
-    if (!file || !samplerMorphList || !samplerMorphList->popup(file, at))
+    FilePopupSelector* list = readyList(samplerMorphList);
+    if (!file || !list || !list->popup(file, at))
         return false;
     return loadMorphFile(file);
 }

@@ -6,6 +6,8 @@
 #include "Files/FileTypeHandle_GP.h"
 #include "Files/FileTypeManager_GP.h"
 #include "Lumivant APP/SibrantApp.h"
+#include "Menus/HPopupMenu_UIA.h"
+#include "Windows/WindowBase_UIA.h"
 
 #include <algorithm>
 #include <cctype>
@@ -163,19 +165,73 @@ std::string FilePopupSelector::getLastFoundName() const
 
 std::string FilePopupSelector::folderLabel(const std::string& directory)
 {
+    // Stored folder texts may come from either kind of system: both
+    // separators end a component.
     std::string text = directory;
-    if (!text.empty() && text.back() == '/')
+    if (!text.empty() && (text.back() == '/' || text.back() == '\\'))
         text.pop_back();
-    const std::size_t slash = text.rfind('/');
+    const std::size_t slash = text.find_last_of("/\\");
     return slash == std::string::npos ? text : text.substr(slash + 1);
 }
 
-std::uint32_t FilePopupSelector::trackMenu(const Point* /*at*/)
+namespace {
+
+// A file name may hold any byte but '/' and NUL: a tab would start the
+// item's shortcut text and a line break would break the row, so control
+// characters show as '?'. A label the menu would refuse is cut.
+std::string menuLabel(const std::string& name)
 {
-    // The menu is shown over the owner's window (the root's dialogParent)
-    // by the GUI's popup menus; until they exist no menu can be shown, and
-    // nothing is chosen.
-    return 0;
+    std::string label = name.substr(0, HMenu_UIA::maxLabelLength - 1);
+    for (char& c : label)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return label;
+}
+
+// The items of one menu level into menu, sub-menus made and filled on the
+// way (the popup menu destroys them with itself). Walked with a stack of its
+// own, so that no depth of the model can exhaust the call stack.
+void buildMenu(const std::vector<FilePopupSelector::MenuItem>& items, HMenu_UIA& menu)
+{
+    struct Level
+    {
+        const std::vector<FilePopupSelector::MenuItem>* items;
+        std::size_t next;
+        HMenu_UIA menu;
+    };
+    std::vector<Level> stack{{&items, 0, menu}};
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next >= level.items->size()) {
+            stack.pop_back();
+            continue;
+        }
+        const FilePopupSelector::MenuItem& item = (*level.items)[level.next++];
+        if (item.isSubMenu) {
+            const HMenu_UIA sub(MenuStore_UIA::create());
+            level.menu.insertSubMenu(-1, menuLabel(item.label).c_str(), sub);
+            stack.push_back({&item.items, 0, sub});
+        } else {
+            level.menu.insertItem(-1, menuLabel(item.label).c_str(), item.commandId, 0, 0);
+        }
+    }
+}
+
+} // namespace
+
+std::uint32_t FilePopupSelector::trackMenu(const Point* at)
+{
+    // Shown over the instrument's window, and only while it is open.
+    WindowBase_UIA* owner = app ? app->getDialogWindow() : nullptr;
+    if (!owner)
+        return 0;
+    // Made from the model each time: the menu lives only while it shows.
+    HPopupMenu_UIA shown;
+    shown.create();
+    buildMenu(menu, shown);
+    // The window is the menu's target and owner; no command event follows.
+    const std::uint32_t command = shown.track(owner, owner, false, at);
+    return command == HPopupMenu_UIA::noCommand ? 0 : command;
 }
 
 bool FilePopupSelector::popup(FileName_GP* chosen, const Point* at)

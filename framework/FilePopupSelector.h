@@ -27,9 +27,10 @@ struct FileListEntry
 // sub-folder of that folder; files deeper down are listed flat in the
 // sub-menu of their level-two folder.
 //
-// The menu is held here as plain items, built by the scan; the window that
-// shows it (popup) belongs to the GUI. Folders and files are listed by name
-// (letter case ignored, then exact), so the menus read in order.
+// The menu is held here as plain items, built by the scan (on any thread);
+// popup makes the window library's popup menu from them on the GUI thread
+// and shows it over the instrument's window. Folders and files are listed by
+// name (letter case ignored, then exact), so the menus read in order.
 //
 // Threads: scan may run on a worker thread while the GUI thread shows a
 // progress dialog that reads getProgress and getLastFoundName; nothing else
@@ -71,10 +72,10 @@ public:
     // never followed, so a link loop ends the scan like any folder.
     void scan();
 
-    // Shows the menu at the point (at the pointer when null) and selects the
-    // chosen entry: true with *chosen set when a file was chosen. False when
-    // the menu was dismissed or an empty-list item chosen, and for now
-    // always, as long as no window can show the menu.
+    // Shows the menu at the screen point (at the pointer when null) and
+    // selects the chosen entry: true with *chosen set when a file was
+    // chosen. False when the menu was dismissed or an empty-list item
+    // chosen, and while the instrument's window is not open (nothing shows).
     bool popup(FileName_GP* chosen, const Point* at);
     // Selects the entry of that id: false and nothing changed for ids below
     // 1 or without an entry.
@@ -104,8 +105,8 @@ public:
     // first); a consistent copy, from any thread.
     std::string getLastFoundName() const;
 
-    // The label of a folder: the last part of its directory text ("/a/Pads/"
-    // gives "Pads"); empty for an empty text.
+    // The label of a folder: the last part of its directory text, split at
+    // '/' and '\' ("/a/Pads/" gives "Pads"); empty for an empty text.
     static std::string folderLabel(const std::string& directory);
 
 private:
@@ -118,8 +119,8 @@ private:
     // Whether a morph list keeps the file.
     bool keepsFile(const FileName_GP& file) const;
     void setLastFound(const FileName_GP& file);
-    // Shows the menu and answers the command chosen (0 for none). The
-    // window comes with the GUI's popup menus.
+    // Shows the menu over the owner's window and answers the command chosen
+    // (0 for none, and while that window is not open).
     std::uint32_t trackMenu(const Point* at);
 
     std::int32_t currentId = 0;

@@ -57,8 +57,15 @@ SibrantEditor* SibrantVSTEditor::getEditorObject() const
     return static_cast<SibrantEditor*>(getFormManager());
 }
 
+bool SibrantVSTEditor::getRect(ERect** rect)
+{
+    getEditorObject()->runPendingWork();
+    return Editor_VST::getRect(rect);
+}
+
 bool SibrantVSTEditor::open(void* hostWindow)
 {
+    getEditorObject()->runPendingWork();
     // A window already open is closed first, also when no new one comes.
     const bool opened = Editor_VST::open(hostWindow);
     if (app)

@@ -19,6 +19,9 @@ public:
     // The root forgets the editor object and its window.
     ~SibrantVSTEditor() override;
 
+    // A relayout asked for on another thread is done first: the host asks
+    // for the size and opens the window on its GUI thread.
+    bool getRect(ERect** rect) override;
     // The root's editor-open flag tells whether a window was opened.
     bool open(void* hostWindow) override;
     void close() override;

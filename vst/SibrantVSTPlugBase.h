@@ -15,7 +15,7 @@ public:
 
     // Instance set-up, run once after construction; here only the editor
     // object.
-    virtual bool init(ResourceManager_KGL* resources);
+    bool init(ResourceManager_KGL* resources) override;
     // Deletes the editor object, then the host-interface part's buffers.
     void releaseClient() override;
 

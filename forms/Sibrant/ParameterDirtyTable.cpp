@@ -1,5 +1,16 @@
 #include "forms/Sibrant/ParameterDirtyTable.h"
 
+void ParameterDirtyTable::bind(int index, int subIndex, QDSibrantControl* control)
+{
+    if (inRange(index, subIndex))
+        controls_[subIndex][index].store(control, std::memory_order_relaxed);
+}
+
+QDSibrantControl* ParameterDirtyTable::boundControl(int index, int subIndex) const
+{
+    return inRange(index, subIndex) ? controls_[subIndex][index].load(std::memory_order_relaxed) : nullptr;
+}
+
 void ParameterDirtyTable::mark(int index, int subIndex, bool fromController)
 {
     if (!inRange(index, subIndex))

@@ -1,7 +1,9 @@
 #include "forms/Sibrant/SibrantEditor.h"
 
 #include "Kolm/KolmApp.h"
+#include "Kolm/KolmProductImpl.h"
 #include "Lumivant APP/SibrantApp.h"
+#include "Events/Events_UIA.h"
 
 namespace {
 
@@ -40,6 +42,9 @@ SibrantEditor::SibrantEditor()
         viewFlags_[f].store(defaultViewFlags[f], std::memory_order_relaxed);
     for (auto& flag : groupFlags_)
         flag.store(true, std::memory_order_relaxed);
+    panels_ = {&mixPanel_,      &groupPatchPanel_, &inputAPanel_,    &inputBPanel_,   &effectsAPanel_,
+               &effectsBPanel_, &outputPanel_,     &filePlayerPanel_, &morphPanel_,    &oscSynthPanel_,
+               &waveSynthPanel_, &keyboardPanel_,  &lfoPanel_,       &analogFxPanel_, &sequencerPanel_};
 }
 
 SibrantEditor::~SibrantEditor()
@@ -54,14 +59,21 @@ bool SibrantEditor::onControlEvent(std::uint32_t, std::uint32_t, void*)
     return false;
 }
 
+SibrantForm* SibrantEditor::getPanel(int panel)
+{
+    return (panel >= 0 && panel < panelCount) ? panels_[static_cast<std::size_t>(panel)] : nullptr;
+}
+
 ParameterDirtyTable* SibrantEditor::getDirtyTable(int panel)
 {
-    return (panel >= 0 && panel < panelCount) ? &panels_[panel] : nullptr;
+    SibrantForm* form = getPanel(panel);
+    return form ? &form->getParameterMarks() : nullptr;
 }
 
 const ParameterDirtyTable* SibrantEditor::getDirtyTable(int panel) const
 {
-    return (panel >= 0 && panel < panelCount) ? &panels_[panel] : nullptr;
+    return (panel >= 0 && panel < panelCount) ? &panels_[static_cast<std::size_t>(panel)]->getParameterMarks()
+                                              : nullptr;
 }
 
 SibrantEditor::Panel SibrantEditor::synthEditorPanel() const
@@ -147,13 +159,16 @@ void SibrantEditor::notifyParameterChanged(int source, int index, bool flag)
         break;
     }
     if (panel >= 0)
-        panels_[panel].mark(index, subIndex, flag);
+        panels_[panel]->onParameterChanged(index, subIndex, flag);
 }
 
 std::int32_t SibrantEditor::heightOf(const Form_KGL& form) const
 {
-    const Entry* e = findEntry(&form);
-    return e ? e->rect.bottom - e->rect.top : 0;
+    if (!findEntry(&form))
+        return 0;
+    Point size;
+    form.getSize(size);
+    return size.y;
 }
 
 void SibrantEditor::showPanel(Form_KGL& form, bool active, bool relayout)
@@ -166,6 +181,13 @@ void SibrantEditor::showPanel(Form_KGL& form, bool active, bool relayout)
     }
     if (relayout)
         contentChanged(&form);
+}
+
+void SibrantEditor::showAndRefresh(SibrantForm& panel, bool active)
+{
+    showPanel(panel, active, false);
+    if (active)
+        panel.refreshAll();
 }
 
 void SibrantEditor::stackForms(Form_KGL* from)
@@ -187,48 +209,289 @@ void SibrantEditor::stackForms(Form_KGL* from)
     }
 }
 
+bool SibrantEditor::isGuiThread() const
+{
+    return guiThread_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
+void SibrantEditor::tick(void* timerEvent)
+{
+    // The thread that ticks the window is the GUI's.
+    runPendingWork();
+    // Notes read off this thread show even while the info panel is hidden.
+    infoPanel_.showPendingNotes();
+    FormManager_KGL::tick(timerEvent);
+}
+
+bool SibrantEditor::doNowOrLater(PendingWork work)
+{
+    if (isGuiThread())
+        return true;
+    pending_.fetch_or(work, std::memory_order_relaxed);
+    return false;
+}
+
+void SibrantEditor::runPendingWork()
+{
+    guiThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    const std::uint32_t work = pending_.exchange(0, std::memory_order_relaxed);
+    if (work & sampleRateWork)
+        passSampleRate(pendingRate_.load(std::memory_order_relaxed));
+    if (work & fftSizeWork)
+        passFftSize(pendingFftSize_.load(std::memory_order_relaxed));
+    if (work & assignSourceWork)
+        passAssignSource();
+    if (work & groupDisplaysWork) {
+        inputAPanel_.refreshAll();
+        inputBPanel_.refreshAll();
+    }
+    if (work & presetPanelsWork)
+        refreshPresetPanels();
+    if (work & relayoutWork)
+        applyViews();
+}
+
+void SibrantEditor::resizeHost(bool noticeOnly, std::int32_t height)
+{
+    KolmProductImpl* container = model_ ? model_->container : nullptr;
+    if (!container)
+        return;
+    // The editor is as wide as the strip that closes it.
+    Point strip;
+    closingStrip_.getSize(strip);
+    container->resizeEditor(noticeOnly, height, strip.x);
+}
+
 void SibrantEditor::applyViews()
 {
-    if (!open_)
+    if (!open_ || !doNowOrLater(relayoutWork))
         return;
-    // The header, the info panel and the panels of the four groups have no
-    // forms yet: each stands for nothing, 0 pixels high, and every group is
-    // empty. What is left are the spacers and the closing strip that the
-    // views ask for.
-    constexpr std::int32_t headerHeight = 0;
+    layOutViews();
+}
+
+void SibrantEditor::layOutViews()
+{
+    resizeHost(true, 0);
+    showAndRefresh(header_, true);
+    std::int32_t height = heightOf(header_);
+    const bool info = getViewFlag(infoPanelView);
+    const Point infoSize = [&] {
+        Point p;
+        infoPanel_.getSize(p);
+        return p;
+    }();
+
     if (isCollapsed()) {
-        // Header, info panel (when on) and the strip that closes it.
-        showPanel(closingStrip_, getViewFlag(infoPanelView), false);
+        if (info) {
+            if (infoSize.y != infoCollapsedHeight)
+                infoPanel_.setSize(Point{infoSize.x, infoCollapsedHeight});
+            showPanel(infoPanel_, true, false);
+            showPanel(closingStrip_, true, false);
+            header_.setControlVisible(HeaderForm::connectorLabel, true);
+            infoPanel_.setLowerCapVisible(false);
+            height += heightOf(infoPanel_) + heightOf(closingStrip_);
+        } else {
+            showPanel(infoPanel_, false, false);
+            showPanel(closingStrip_, false, false);
+            header_.setControlVisible(HeaderForm::connectorLabel, false);
+        }
+        for (SibrantForm* panel : panels_)
+            showPanel(*panel, false, false);
         for (int i = 0; i < spacerCount; ++i)
             showPanel(spacers_[i], false, i == spacerCount - 1);
+        resizeHost(false, height);
         return;
     }
 
-    std::int32_t total = headerHeight;
-    // Spacer 1 parts the info panel from the groups.
-    const bool info = getViewFlag(infoPanelView);
-    showPanel(spacers_[0], info, false);
-    if (info)
-        total += heightOf(spacers_[0]);
+    if (info) {
+        showPanel(infoPanel_, false, false);
+        if (infoSize.y != infoFullHeight)
+            infoPanel_.setSize(Point{infoSize.x, infoFullHeight});
+        showPanel(infoPanel_, true, false);
+        infoPanel_.setLowerCapVisible(true);
+        showPanel(spacers_[0], true, false);
+        height += heightOf(infoPanel_) + heightOf(spacers_[0]);
+    } else {
+        showPanel(infoPanel_, false, false);
+        showPanel(spacers_[0], false, false);
+    }
 
-    const bool outputShown = false;
-    const bool inputAShown = false;
-    const bool inputBShown = false;
-    const bool modulationShown = false;
+    const std::int32_t output = layOutOutputGroup();
+    const std::int32_t inputA = layOutInputAGroup();
+    const std::int32_t inputB = layOutInputBGroup();
+    const std::int32_t modulation = layOutModulationGroup();
+    height += output + inputA + inputB + modulation;
+
     // A spacer stands only between two groups that show something.
     const bool spacerShown[spacerCount - 1] = {
-        outputShown && (inputAShown || inputBShown || modulationShown),
-        inputAShown && (inputBShown || modulationShown),
-        inputBShown && modulationShown,
+        output > 0 && (inputA > 0 || inputB > 0 || modulation > 0),
+        inputA > 0 && (inputB > 0 || modulation > 0),
+        inputB > 0 && modulation > 0,
     };
     for (int i = 1; i < spacerCount; ++i) {
         showPanel(spacers_[i], spacerShown[i - 1], false);
         if (spacerShown[i - 1])
-            total += heightOf(spacers_[i]);
+            height += heightOf(spacers_[i]);
     }
 
-    // Nothing below the header: no strip closes it.
-    showPanel(closingStrip_, total != headerHeight, true);
+    // Nothing below the header: no rail leads down and no strip closes it.
+    const bool below = height != heightOf(header_);
+    header_.setControlVisible(HeaderForm::connectorLabel, below);
+    showPanel(closingStrip_, below, true);
+    if (below)
+        height += heightOf(closingStrip_);
+    resizeHost(false, height);
+}
+
+std::int32_t SibrantEditor::layOutOutputGroup()
+{
+    std::int32_t height = 0;
+    const bool mix = getViewFlag(mixPanelView);
+    showAndRefresh(mixPanel_, mix);
+    if (mix)
+        height += heightOf(mixPanel_);
+    if (!getGroupFlag(outputGroup)) {
+        showPanel(outputPanel_, false, false);
+        showPanel(groupPatchPanel_, false, false);
+        return height;
+    }
+    showAndRefresh(outputPanel_, true);
+    // The output panel's displays start at once, not a tick later.
+    TimerEvent tick{};
+    outputPanel_.handleMessage(EventNumber_UIA::timer, &tick);
+    height += heightOf(outputPanel_);
+    constexpr std::uint32_t outputLowerCap = 10;
+    constexpr std::uint32_t patchLowerCap = 5;
+    if (getViewFlag(groupPatchbayView)) {
+        outputPanel_.setControlVisible(outputLowerCap, false);
+        groupPatchPanel_.setControlVisible(patchLowerCap, false);
+        showAndRefresh(groupPatchPanel_, true);
+        height += heightOf(groupPatchPanel_);
+    } else {
+        showPanel(groupPatchPanel_, false, false);
+        groupPatchPanel_.setControlVisible(patchLowerCap, true);
+        outputPanel_.setControlVisible(outputLowerCap, true);
+    }
+    return height;
+}
+
+std::int32_t SibrantEditor::layOutInputAGroup()
+{
+    if (!getGroupFlag(inputAGroup)) {
+        showPanel(inputAPanel_, false, false);
+        showPanel(effectsAPanel_, false, false);
+        showPanel(filePlayerPanel_, false, false);
+        return 0;
+    }
+    constexpr std::uint32_t inputLowerCap = 7;
+    constexpr std::uint32_t effectsLowerCap = 3;
+    constexpr std::uint32_t filePlayerLowerCap = 9;
+    const bool effects = getViewFlag(effectsAView);
+    const bool filePlayer = getViewFlag(filePlayerView);
+    showAndRefresh(inputAPanel_, true);
+    inputAPanel_.setControlVisible(inputLowerCap, !(effects || filePlayer));
+    std::int32_t height = heightOf(inputAPanel_);
+    showAndRefresh(effectsAPanel_, effects);
+    if (effects) {
+        effectsAPanel_.setControlVisible(effectsLowerCap, !filePlayer);
+        height += heightOf(effectsAPanel_);
+    }
+    showAndRefresh(filePlayerPanel_, filePlayer);
+    if (filePlayer) {
+        filePlayerPanel_.setControlVisible(filePlayerLowerCap, true);
+        height += heightOf(filePlayerPanel_);
+    }
+    return height;
+}
+
+std::int32_t SibrantEditor::layOutInputBGroup()
+{
+    SibrantForm* synthPanels[] = {&morphPanel_, &waveSynthPanel_, &oscSynthPanel_, &keyboardPanel_};
+    if (!getGroupFlag(inputBGroup)) {
+        showPanel(inputBPanel_, false, false);
+        showPanel(effectsBPanel_, false, false);
+        for (SibrantForm* panel : synthPanels)
+            showPanel(*panel, false, false);
+        return 0;
+    }
+    constexpr std::uint32_t inputLowerCap = 7;
+    constexpr std::uint32_t effectsLowerCap = 3;
+    constexpr std::uint32_t morphLowerCap = 3;
+    constexpr std::uint32_t waveSynthLowerCap = 6;
+    constexpr std::uint32_t oscSynthLowerCap = 69;
+    constexpr std::uint32_t keyboardLowerCap = 8;
+    const bool effects = getViewFlag(effectsBView);
+    const bool synthShown = getGroupFlag(synthGroup) && model_ && model_->inputBIsSynth.load();
+    const bool morph = synthShown && getViewFlag(morphPanelView);
+    const bool synthEditor = synthShown && getViewFlag(synthEditorView);
+    const bool keyboard = synthShown && getViewFlag(keyboardPanelView);
+
+    showAndRefresh(inputBPanel_, true);
+    inputBPanel_.setControlVisible(inputLowerCap, !(effects || morph || synthEditor || keyboard));
+    std::int32_t height = heightOf(inputBPanel_);
+    showAndRefresh(effectsBPanel_, effects);
+    if (effects) {
+        effectsBPanel_.setControlVisible(effectsLowerCap, !(morph || synthEditor || keyboard));
+        height += heightOf(effectsBPanel_);
+    }
+    if (!synthShown) {
+        for (SibrantForm* panel : synthPanels)
+            showPanel(*panel, false, false);
+        return height;
+    }
+    showAndRefresh(morphPanel_, morph);
+    if (morph) {
+        morphPanel_.setControlVisible(morphLowerCap, !(synthEditor || keyboard));
+        height += heightOf(morphPanel_);
+    }
+    const bool wave = getViewFlag(waveSynthView);
+    SibrantForm& shown = wave ? static_cast<SibrantForm&>(waveSynthPanel_) : oscSynthPanel_;
+    SibrantForm& hidden = wave ? static_cast<SibrantForm&>(oscSynthPanel_) : waveSynthPanel_;
+    showPanel(hidden, false, false);
+    showAndRefresh(shown, synthEditor);
+    if (synthEditor) {
+        shown.setControlVisible(wave ? waveSynthLowerCap : oscSynthLowerCap, !keyboard);
+        height += heightOf(shown);
+    }
+    showAndRefresh(keyboardPanel_, keyboard);
+    if (keyboard) {
+        keyboardPanel_.setControlVisible(keyboardLowerCap, true);
+        height += heightOf(keyboardPanel_);
+    }
+    return height;
+}
+
+std::int32_t SibrantEditor::layOutModulationGroup()
+{
+    constexpr std::uint32_t lfoUpperCap = 39;
+    constexpr std::uint32_t lfoLowerCap = 24;
+    constexpr std::uint32_t analogUpperCap = 36;
+    constexpr std::uint32_t analogLowerCap = 37;
+    constexpr std::uint32_t sequencerUpperCap = 37;
+    constexpr std::uint32_t sequencerLowerCap = 4;
+    const bool lfo = getViewFlag(lfoPanelView);
+    const bool analog = getViewFlag(analogFxPanelView);
+    const bool sequencer = getViewFlag(sequencerPanelView);
+    std::int32_t height = 0;
+    showAndRefresh(lfoPanel_, lfo);
+    if (lfo) {
+        lfoPanel_.setControlVisible(lfoUpperCap, true);
+        lfoPanel_.setControlVisible(lfoLowerCap, !(analog || sequencer));
+        height += heightOf(lfoPanel_);
+    }
+    showAndRefresh(analogFxPanel_, analog);
+    if (analog) {
+        analogFxPanel_.setControlVisible(analogUpperCap, !lfo);
+        analogFxPanel_.setControlVisible(analogLowerCap, !sequencer);
+        height += heightOf(analogFxPanel_);
+    }
+    showAndRefresh(sequencerPanel_, sequencer);
+    if (sequencer) {
+        sequencerPanel_.setControlVisible(sequencerUpperCap, !(lfo || analog));
+        sequencerPanel_.setControlVisible(sequencerLowerCap, true);
+        height += heightOf(sequencerPanel_);
+    }
+    return height;
 }
 
 bool SibrantEditor::getViewFlag(int flag) const
@@ -250,7 +513,6 @@ bool SibrantEditor::storeGroupFlag(GroupFlag flag, bool value)
 {
     return groupFlags_[flag].exchange(value, std::memory_order_relaxed) != value;
 }
-
 void SibrantEditor::setCollapsed(bool collapsed)
 {
     collapsed_.store(collapsed, std::memory_order_relaxed);
@@ -293,7 +555,7 @@ void SibrantEditor::setEffectsPanelVisible(int channel, bool visible)
     if (storeViewFlag(a ? effectsAView : effectsBView, visible))
         applyViews();
     else
-        panels_[a ? effectsAPanel : effectsBPanel].requestRefresh();
+        (a ? effectsAPanel_ : effectsBPanel_).requestRefresh();
 }
 
 void SibrantEditor::setFileplayerVisible(bool visible)
@@ -360,50 +622,78 @@ void SibrantEditor::setWaveSynthView(bool wave, bool apply)
 void SibrantEditor::setGroupDisplays(bool on, bool apply)
 {
     storeViewFlag(groupPatchbayView, on);
+    // The input panels show groups or bands; they re-read their controls.
+    if (doNowOrLater(groupDisplaysWork)) {
+        inputAPanel_.refreshAll();
+        inputBPanel_.refreshAll();
+    }
     if (apply)
         applyViews();
 }
 
 void SibrantEditor::requestSynthFormRefresh()
 {
-    panels_[synthEditorPanel()].requestRefresh();
+    panels_[synthEditorPanel()]->requestRefresh();
 }
 
 void SibrantEditor::refreshPresetPanels()
 {
-    panels_[morphPanel].requestRefresh();
-    panels_[waveSynthPanel].requestRefresh();
+    if (!doNowOrLater(presetPanelsWork))
+        return;
+    header_.refreshAll();
+    morphPanel_.refreshAll();
+    waveSynthPanel_.refreshAll();
 }
 
 void SibrantEditor::open()
 {
     if (open_)
         return;
+    // The thread that builds the editor is the GUI's until a tick says
+    // otherwise.
+    guiThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
     ResourceManager_KGL* resources = model_ ? model_->resources : nullptr;
-    // The plain forms, hidden until the views show them. A form whose
-    // resource cannot be read would be an empty form of the default size.
-    const auto addPlainForm = [&](Form_KGL& form, int formId) {
-        form.setResourceManager(resources);
-        if (form.create(formId))
-            appendForm(&form, false);
-    };
-    for (Form_KGL& spacer : spacers_)
-        addPlainForm(spacer, spacerFormId);
-    addPlainForm(closingStrip_, closingStripFormId);
+    Form_KGL* const everyForm[] = {
+        &header_,         &outputPanel_,  &infoPanel_,     &mixPanel_,      &groupPatchPanel_, &inputAPanel_,
+        &inputBPanel_,    &filePlayerPanel_, &morphPanel_, &oscSynthPanel_, &keyboardPanel_,   &effectsAPanel_,
+        &effectsBPanel_,  &waveSynthPanel_, &lfoPanel_,    &analogFxPanel_, &sequencerPanel_,  &spacers_[0],
+        &spacers_[1],     &spacers_[2],   &spacers_[3],    &closingStrip_};
+    for (Form_KGL* form : everyForm)
+        form->setResourceManager(resources);
 
-    collapsedList_ = {nullptr /* header */, nullptr /* info panel */, &closingStrip_};
+    // A form whose resource cannot be read is left out: it would stand as
+    // an empty form of the default size.
+    const auto createAndAppend = [this](Form_KGL& form, std::int32_t formId, bool active) {
+        if (form.create(formId) && form.isAttached())
+            appendForm(&form, active);
+    };
+    header_.setModel(model_);
+    header_.setMixer(model_ ? model_->mixer : nullptr);
+    createAndAppend(header_, 0, true);
+    createAndAppend(infoPanel_, 0, false);
+
+    // Every bound control writes into the header's help line.
+    for (SibrantForm* panel : panels_)
+        panel->setHelpLine(header_.getNameLabel(), header_.getValueLabel(), header_.getHelpLabel(),
+                           header_.getMidiLabel());
+    SibrantForm* const appendOrder[] = {&mixPanel_,       &outputPanel_,    &groupPatchPanel_, &inputAPanel_,
+                                        &effectsAPanel_,  &filePlayerPanel_, &inputBPanel_,    &effectsBPanel_,
+                                        &morphPanel_,     &oscSynthPanel_,  &waveSynthPanel_,  &keyboardPanel_,
+                                        &lfoPanel_,       &analogFxPanel_,  &sequencerPanel_};
+    for (SibrantForm* panel : appendOrder) {
+        panel->setModel(model_);
+        createAndAppend(*panel, 0, false);
+    }
+    for (Form_KGL& spacer : spacers_)
+        createAndAppend(spacer, spacerFormId, false);
+    createAndAppend(closingStrip_, closingStripFormId, false);
+
+    collapsedList_ = {&header_, &infoPanel_, &closingStrip_};
     fullList_ = {
-        nullptr, nullptr,                                     // header, info panel
-        &spacers_[0],
-        nullptr, nullptr, nullptr,                            // mix, output, group patch
-        &spacers_[1],
-        nullptr, nullptr, nullptr,                            // input A, effects A, file player
-        &spacers_[2],
-        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, // input B, effects B, morph, osc synth,
-                                                              // wave synth, keyboard
-        &spacers_[3],
-        nullptr, nullptr, nullptr,                            // LFO, analog FX, sequencer
-        &closingStrip_,
+        &header_,        &infoPanel_,     &spacers_[0],   &mixPanel_,       &outputPanel_,    &groupPatchPanel_,
+        &spacers_[1],    &inputAPanel_,   &effectsAPanel_, &filePlayerPanel_, &spacers_[2],   &inputBPanel_,
+        &effectsBPanel_, &morphPanel_,    &oscSynthPanel_, &waveSynthPanel_, &keyboardPanel_, &spacers_[3],
+        &lfoPanel_,      &analogFxPanel_, &sequencerPanel_, &closingStrip_,
     };
     open_ = true;
 
@@ -413,15 +703,36 @@ void SibrantEditor::open()
     }
 }
 
-void SibrantEditor::setSampleRate(float /*rate*/)
+void SibrantEditor::setSampleRate(float rate)
 {
-    // The spectrum displays of the header, input and output panels follow
-    // the rate; nothing to do while they do not exist.
+    if (!open_)
+        return;
+    pendingRate_.store(rate, std::memory_order_relaxed);
+    if (doNowOrLater(sampleRateWork))
+        passSampleRate(rate);
 }
 
-void SibrantEditor::setFftSize(int /*size*/)
+void SibrantEditor::passSampleRate(float rate)
 {
-    // Likewise for the FFT size.
+    for (SibrantForm* panel : {static_cast<SibrantForm*>(&header_), static_cast<SibrantForm*>(&inputAPanel_),
+                               static_cast<SibrantForm*>(&inputBPanel_), static_cast<SibrantForm*>(&outputPanel_)})
+        panel->setSampleRate(rate);
+}
+
+void SibrantEditor::setFftSize(int size)
+{
+    if (!open_)
+        return;
+    pendingFftSize_.store(size, std::memory_order_relaxed);
+    if (doNowOrLater(fftSizeWork))
+        passFftSize(size);
+}
+
+void SibrantEditor::passFftSize(int size)
+{
+    for (SibrantForm* panel : {static_cast<SibrantForm*>(&header_), static_cast<SibrantForm*>(&inputAPanel_),
+                               static_cast<SibrantForm*>(&inputBPanel_), static_cast<SibrantForm*>(&outputPanel_)})
+        panel->setFftSize(size);
 }
 
 void SibrantEditor::notifyEngineValue(int /*value*/) {}
@@ -429,28 +740,29 @@ void SibrantEditor::notifyEngineValue(int /*value*/) {}
 void SibrantEditor::setBandCount(int /*count*/)
 {
     // The input panels' spectrum displays and the group patch bay follow the
-    // band count; they read it from the vocoder core when they are built.
+    // band count; the stand-ins have none.
 }
 
 void SibrantEditor::setAssignSource(ControlRateModule* source)
 {
     assignSource_.store(source, std::memory_order_relaxed);
-    for (Panel p : {mixPanel, groupPatchPanel, inputAPanel, inputBPanel, effectsAPanel, effectsBPanel,
-                    morphPanel, oscSynthPanel, waveSynthPanel, filePlayerPanel, lfoPanel, analogFxPanel,
-                    sequencerPanel})
-        panels_[p].requestRefresh();
+    if (doNowOrLater(assignSourceWork))
+        passAssignSource();
+}
+
+void SibrantEditor::passAssignSource()
+{
+    ControlRateModule* source = assignSource_.load(std::memory_order_relaxed);
+    for (SibrantForm* panel : {&mixPanel_, &groupPatchPanel_, &inputAPanel_, &inputBPanel_, &effectsAPanel_,
+                               &effectsBPanel_, &morphPanel_, &oscSynthPanel_, &waveSynthPanel_, &filePlayerPanel_}) {
+        panel->setAssignSource(source);
+        panel->onAssignModeChanged();
+    }
+    for (SibrantForm* panel : {&lfoPanel_, &analogFxPanel_, &sequencerPanel_})
+        panel->refreshAll();
 }
 
 void SibrantEditor::triggerMidiIndicator()
 {
-    midiIndicator_.store(3, std::memory_order_relaxed);
-}
-
-bool SibrantEditor::takeMidiIndicatorTick()
-{
-    int ticks = midiIndicator_.load(std::memory_order_relaxed);
-    while (ticks > 0)
-        if (midiIndicator_.compare_exchange_weak(ticks, ticks - 1, std::memory_order_relaxed))
-            return true;
-    return false;
+    header_.triggerMidiIndicator();
 }

@@ -3,12 +3,15 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 #include "FormManager_KGL.h"
 #include "Form_KGL.h"
 #include "Framework/ControlListener.h"
 #include "controls/BreakPointCurves.h"
-#include "forms/Generic/InfoNotes.h"
+#include "forms/Generic/InfoForm.h"
+#include "forms/Sibrant/HeaderForm.h"
+#include "forms/Sibrant/PanelStandIn.h"
 #include "forms/Sibrant/ParameterDirtyTable.h"
 
 class ControlRateModule;
@@ -19,20 +22,23 @@ class Stream_GP;
 // also while the host's editor window is closed, and is the one entry through
 // which the engine and the shell reach the panels.
 //
-// It is the form manager of the editor's window: it holds the editor's forms
-// by value and stacks the visible ones one under another, in the order of
-// the current view, 729 pixels wide. The editor glue owns it and shows its
-// off-screen picture while the host's window is open.
+// It is the form manager of the editor's window: it holds every panel by
+// value, stacks the visible ones one under another in the order of the
+// current view, 729 pixels wide, and asks the host to resize its window
+// whenever the set of visible panels changes. The editor glue owns it and
+// shows its off-screen picture while the host's window is open.
 //
-// The model side: the view flags with their setters, and the parameter-change
-// notification, routed from a source number to the panel that shows it. Each
-// panel keeps a ParameterDirtyTable that its timer tick reads.
+// The header and the info panel are built; the fifteen other panels stand
+// in with their own forms (their size, rail, caps and title) until they are
+// built, so the views stack every panel at its true height.
 //
-// Of the forms, the four spacers and the closing strip are built; the
-// header, the info panel and the fifteen panels come with their own forms
-// and take their places in the stacking lists then. Until they exist they
-// count as empty: applyViews shows only the spacers and the closing strip
-// that the views ask for.
+// Threads. notifyParameterChanged may come from the audio thread: it only
+// marks the panel (relaxed bytes, no lock, no allocation). Everything else
+// belongs to the GUI thread: the thread that opened the editor and that
+// ticks it. A relayout asked for on another thread (a host's setChunk, a
+// mode setter it calls) only stores that it is wanted; the next GUI tick,
+// size query or window open lays out, so no X call and no form change
+// happens off the GUI thread.
 class SibrantEditor : public FormManager_KGL, public ControlListener
 {
 public:
@@ -94,6 +100,9 @@ public:
     static constexpr int spacerFormId = 5;
     static constexpr int closingStripFormId = 6;
     static constexpr int spacerCount = 4;
+    // The info panel's heights in the two views.
+    static constexpr std::int32_t infoCollapsedHeight = 180;
+    static constexpr std::int32_t infoFullHeight = 64;
     // The stacking lists of the two views, in their order.
     static constexpr int collapsedListSize = 3;
     static constexpr int fullListSize = 22;
@@ -109,15 +118,19 @@ public:
     // Before open the manager's own stacking; after it every active form of
     // the current view's list, in the list's order, from the top down.
     void stackForms(Form_KGL* from) override;
+    // The GUI tick: a relayout asked for on another thread first, then the
+    // forms' ticks and the redraw.
+    void tick(void* timerEvent) override;
 
     // The instrument root; set by the editor glue before open. Not owned.
     void setModel(SibrantApp* model) { model_ = model; }
     SibrantApp* getModel() const { return model_; }
     bool isOpen() const { return open_; }
     // Run once by the editor glue when the instance is created (not when the
-    // host opens its window): the forms get the model's resources and are
-    // added to the manager, hidden; from then on the editor lays out its
-    // views. A plain form whose resource cannot be read is not added.
+    // host opens its window), on the thread that is the GUI's from then on:
+    // every panel gets the model's resources and is created from its form
+    // and added to the manager (the header shown, the others hidden); from
+    // then on the editor lays out its views.
     void open();
 
     // An engine-side parameter change: source 0..20, the parameter's local
@@ -127,15 +140,29 @@ public:
     // outside 0..20 and indices that no panel shows are ignored.
     void notifyParameterChanged(int source, int index, bool flag);
 
-    // The marks of one panel (null for a value outside the Panel list).
+    // A panel that engine-side changes reach, and its marks (null for a
+    // value outside the Panel list).
+    SibrantForm* getPanel(int panel);
     ParameterDirtyTable* getDirtyTable(int panel);
     const ParameterDirtyTable* getDirtyTable(int panel) const;
 
-    // Shows or hides every form by the view flags and stacks the shown ones;
-    // nothing until open.
+    // Shows or hides every form by the view flags, stacks the shown ones and
+    // asks the host for the new size; nothing until open. On a thread other
+    // than the GUI's it only asks the next GUI tick to do it.
     void applyViews();
+    // GUI thread (the editor glue's size query and window open, and every
+    // tick): what was asked for on another thread is done now (the relayout,
+    // the panels' sample rate, FFT size and re-reads), and this thread is
+    // the GUI's.
+    void runPendingWork();
+    bool isRelayoutPending() const { return (pending_.load(std::memory_order_relaxed) & relayoutWork) != 0; }
+    // The thread the editor takes for the GUI's.
+    bool isGuiThread() const;
 
-    // The plain forms (index 0..3 for the spacers).
+    // The built panels and the plain forms (index 0..3 for the spacers).
+    HeaderForm& getHeader() { return header_; }
+    InfoForm& getInfoPanel() { return infoPanel_; }
+    const InfoForm& getInfoPanel() const { return infoPanel_; }
     Form_KGL& getSpacer(int index) { return spacers_[index]; }
     Form_KGL& getClosingStrip() { return closingStrip_; }
 
@@ -170,11 +197,11 @@ public:
     // flag; re-applies when apply.
     void setGroupDisplays(bool on, bool apply);
 
-    // The synth panel in use re-reads all its controls on its next tick.
+    // The synth panel in use re-reads all its controls on its next tick
+    // (any thread).
     void requestSynthFormRefresh();
-    // The panels that show content files (the morph panel and the wave
-    // synth panel; the header with them once it exists) re-read their
-    // controls on their next tick: the content root changed.
+    // The panels that show content files re-read their controls: the
+    // header, the morph panel and the wave synth panel.
     void refreshPresetPanels();
 
     // ---- the instrument root's notifications (the panels act on them) ----
@@ -187,13 +214,9 @@ public:
     void setAssignSource(ControlRateModule* source);
     ControlRateModule* getAssignSource() const { return assignSource_.load(std::memory_order_relaxed); }
 
-    // The header's MIDI indicator lights for the next 3 ticks. Any thread
-    // (the engine calls it from the audio thread).
+    // The header's MIDI indicator lights for the next ticks. Any thread (the
+    // engine calls it from the audio thread).
     void triggerMidiIndicator();
-    // Ticks the indicator is still lit; each call of takeMidiIndicatorTick
-    // (the header's timer) uses one.
-    int getMidiIndicatorTicks() const { return midiIndicator_.load(std::memory_order_relaxed); }
-    bool takeMidiIndicatorTick();
 
     // ---- the editor chunk (chunk type 9) ----
     static constexpr int chunkType = 9;
@@ -212,13 +235,12 @@ public:
     // changes nothing. False when the header is not accepted or the stream
     // failed; a nested chunk that is refused otherwise does not fail it. The
     // caller re-applies the views afterwards. Without a model the layout
-    // switches are those of the current preset format.
+    // switches are those of the current preset format. Any thread: notes
+    // read off the GUI thread show on its next tick.
     bool setChunk(Stream_GP& stream, int type);
 
     const BreakPointCurves& getBreakPointCurves() const { return curves_; }
     BreakPointCurves& getBreakPointCurves() { return curves_; }
-    const InfoNotes& getInfoNotes() const { return notes_; }
-    InfoNotes& getInfoNotes() { return notes_; }
 
 private:
     // Stores a view flag; answers whether it changed.
@@ -229,22 +251,74 @@ private:
     // Shows or hides one form of the manager; with relayout the manager
     // restacks, sizes its picture and window and redraws.
     void showPanel(Form_KGL& form, bool active, bool relayout);
-    // The height of a form's place in the manager; 0 for a form not in it.
+    // showPanel, then the panel re-reads its controls (a shown panel only).
+    void showAndRefresh(SibrantForm& panel, bool active);
+    // The height of a form in the manager (hidden ones count too); 0 for
+    // one that is not in it.
     std::int32_t heightOf(const Form_KGL& form) const;
+    // The layout itself, on the GUI thread.
+    void layOutViews();
+    // The four groups of the full view; each answers its shown height.
+    std::int32_t layOutOutputGroup();
+    std::int32_t layOutInputAGroup();
+    std::int32_t layOutInputBGroup();
+    std::int32_t layOutModulationGroup();
+    // The host is told of a coming size change (notice) or asked for the
+    // new size.
+    void resizeHost(bool noticeOnly, std::int32_t height);
+    // Work for the GUI thread: done now on it, else left for its next tick.
+    enum PendingWork : std::uint32_t
+    {
+        relayoutWork = 1,
+        sampleRateWork = 2,
+        fftSizeWork = 4,
+        assignSourceWork = 8,
+        presetPanelsWork = 16,
+        groupDisplaysWork = 32,
+    };
+    // True when the caller is on the GUI thread and may do it at once.
+    bool doNowOrLater(PendingWork work);
+    void passSampleRate(float rate);
+    void passFftSize(int size);
+    void passAssignSource();
 
     bool open_ = false;
     std::atomic<bool> collapsed_{true};
     std::atomic<bool> viewFlags_[viewFlagCount];
     std::atomic<bool> groupFlags_[groupFlagCount];
     SibrantApp* model_ = nullptr;
-    ParameterDirtyTable panels_[panelCount];
     std::atomic<ControlRateModule*> assignSource_{nullptr};
-    std::atomic<int> midiIndicator_{0};
+    std::atomic<std::uint32_t> pending_{0};
+    std::atomic<float> pendingRate_{0.0f};
+    std::atomic<int> pendingFftSize_{0};
+    std::atomic<std::thread::id> guiThread_{};
     BreakPointCurves curves_;
-    InfoNotes notes_;
-    // Stacking orders; null where a panel's form is not built yet.
-    std::array<Form_KGL*, collapsedListSize> collapsedList_{};
-    std::array<Form_KGL*, fullListSize> fullList_{};
+
+    // The panels, in construction order (destroyed in the reverse order,
+    // then the manager).
+    HeaderForm header_;
+    PanelStandIn outputPanel_{2, "OUTPUT"};
+    InfoForm infoPanel_;
+    PanelStandIn mixPanel_{19, "MIX"};
+    PanelStandIn groupPatchPanel_{4, "GROUP PATCH"};
+    PanelStandIn inputAPanel_{13, "INPUT A"};
+    PanelStandIn inputBPanel_{13, "INPUT B"};
+    PanelStandIn filePlayerPanel_{7, "TAPE"};
+    PanelStandIn morphPanel_{9, "MORPH"};
+    PanelStandIn oscSynthPanel_{15, "OSC SYNTH"};
+    PanelStandIn keyboardPanel_{10, "KEYBOARD"};
+    PanelStandIn effectsAPanel_{27, "EFFECTS A"};
+    PanelStandIn effectsBPanel_{27, "EFFECTS B"};
+    PanelStandIn waveSynthPanel_{3, "WAVE SYNTH"};
+    PanelStandIn lfoPanel_{12, "LFO"};
+    PanelStandIn analogFxPanel_{23, "ANALOG FX"};
+    PanelStandIn sequencerPanel_{21, "SEQUENCER"};
     Form_KGL spacers_[spacerCount];
     Form_KGL closingStrip_;
+
+    // The panels by the Panel list, for routing.
+    std::array<SibrantForm*, panelCount> panels_{};
+    // Stacking orders.
+    std::array<Form_KGL*, collapsedListSize> collapsedList_{};
+    std::array<Form_KGL*, fullListSize> fullList_{};
 };

@@ -16,7 +16,7 @@ int SibrantEditor::getChunkSize(int type) const
     if (type != chunkType)
         return 0;
     return static_cast<int>(std::strlen(chunkHeader)) + 1 + groupFlagCount + viewFlagCount +
-           curves_.getChunkSize() + notes_.getChunkSize();
+           curves_.getChunkSize() + infoPanel_.getChunkSize();
 }
 
 int SibrantEditor::getChunk(Stream_GP& stream, int type)
@@ -29,7 +29,7 @@ int SibrantEditor::getChunk(Stream_GP& stream, int type)
         for (int f = 0; f < viewFlagCount; ++f)
             stream.writeBool(getViewFlag(f));
         curves_.getChunk(stream, true);
-        notes_.getChunk(stream);
+        infoPanel_.getChunk(stream);
     }
     return getChunkSize(type);
 }
@@ -84,6 +84,6 @@ bool SibrantEditor::setChunk(Stream_GP& stream, int type)
     if (!curvesHaveHeader && model_)
         model_->legacyModulationsLoaded = true;
     if (!stream.hasFailed())
-        notes_.setChunk(stream);
+        infoPanel_.setChunk(stream);
     return !stream.hasFailed();
 }

@@ -1,6 +1,7 @@
 #include "forms/Sibrant/SibrantForm.h"
 
 #include "Control Rate Modules/ControlRateModule.h"
+#include "Events/Events_UIA.h"
 #include "Menus/PopupMenu_KGL.h"
 #include "Lumivant APP/SibrantApp.h"
 #include "controls/QDSibrantControl.h"
@@ -85,7 +86,27 @@ void SibrantForm::startMidiLearn(std::int32_t, Control_KGL*) {}
 void SibrantForm::clearMidiAssignment(std::int32_t, Control_KGL*) {}
 std::int32_t SibrantForm::findMidiAssignment(std::int32_t, Control_KGL*) { return -1; }
 std::int32_t SibrantForm::getMidiReceiverState() { return -1; }
-void SibrantForm::onParameterChanged(std::int32_t, std::int32_t, bool) {}
+void SibrantForm::refreshParameter(std::int32_t, std::int32_t, QDSibrantControl*) {}
+
+void SibrantForm::onParameterChanged(std::int32_t index, std::int32_t subIndex, bool flag)
+{
+    parameterMarks.mark(index, subIndex, flag);
+}
+
+bool SibrantForm::handleMessage(std::uint32_t message, void* data)
+{
+    if (message == EventNumber_UIA::timer) {
+        if (parameterMarks.takeRefresh())
+            refreshAll();
+        if (parameterMarks.takePanelDirty())
+            parameterMarks.takeMarks([this](int index, int subIndex, QDSibrantControl* control, bool learnEnded) {
+                if (control && learnEnded)
+                    control->setLearning(false);
+                refreshParameter(index, subIndex, control);
+            });
+    }
+    return Form_KGL::handleMessage(message, data);
+}
 
 bool SibrantForm::isAssignMode() const
 {

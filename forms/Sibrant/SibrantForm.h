@@ -5,12 +5,14 @@
 
 #include "Form_KGL.h"
 #include "Framework/ControlListener.h"
+#include "forms/Sibrant/ParameterDirtyTable.h"
 
 class Control_KGL;
 class ControlRateModule;
 class KolmApp;
 class LabelControl_KGL;
 class PopupMenu_KGL;
+class QDSibrantControl;
 class SibrantApp;
 
 // The base of every editor panel but the info panel: a form with the link to
@@ -58,8 +60,17 @@ public:
     // The panel's MIDI receiver channel: 0..15, 16 omni, -1 without receiver.
     virtual std::int32_t getMidiReceiverState();
     // An engine-side change of (index, instance); may come from the audio
-    // thread, so a panel only marks here and re-reads on its timer tick.
+    // thread, so a panel only marks here and re-reads on its timer tick. The
+    // base marks the cell in the panel's table (a panel that overrides it
+    // calls it too); flag (a learnt controller made the change) also ends
+    // the control's MIDI learn on that tick.
     virtual void onParameterChanged(std::int32_t index, std::int32_t subIndex, bool flag);
+    // The timer tick: a whole re-read when one was asked for, then each
+    // marked control of the table; every message then goes to the form.
+    bool handleMessage(std::uint32_t message, void* data) override;
+    // Re-reads one marked control from the engine; the base has nothing to
+    // read. control is the one bound to (index, subIndex), null for none.
+    virtual void refreshParameter(std::int32_t index, std::int32_t subIndex, QDSibrantControl* control);
 
     // ControlListener: the choices of the two context menus.
     bool onControlEvent(std::uint32_t controlId, std::uint32_t message, void* data) override;
@@ -75,6 +86,13 @@ public:
     // The instrument's modulation-assignment mode.
     bool isAssignMode() const;
     KolmApp* getEngine() const;
+
+    // The panel's bound controls by parameter and the marks left by the
+    // notifications (getParameterMarks().bind while the panel is built).
+    ParameterDirtyTable& getParameterMarks() { return parameterMarks; }
+    const ParameterDirtyTable& getParameterMarks() const { return parameterMarks; }
+    // Any thread: the panel re-reads all its controls on its next tick.
+    void requestRefresh() { parameterMarks.requestRefresh(); }
 
     void markDirty() { dirty.store(true, std::memory_order_relaxed); }
     bool takeDirty() { return dirty.exchange(false, std::memory_order_relaxed); }
@@ -103,6 +121,7 @@ protected:
     LabelControl_KGL* valueLabel = nullptr;
     LabelControl_KGL* helpLabel = nullptr;
     LabelControl_KGL* midiLabel = nullptr;
+    ParameterDirtyTable parameterMarks;
 
 private:
     // Fills a menu's learn line and "Clear MIDI Assignment".

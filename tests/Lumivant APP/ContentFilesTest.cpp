@@ -33,6 +33,7 @@
 #include "System/Registry_GP.h"
 #include "TemporaryHome.h"
 #include "TestInstance.h"
+#include "WavFile.h"
 #include "framework/FilePopupSelector.h"
 
 namespace fs = std::filesystem;
@@ -75,35 +76,9 @@ std::vector<std::string> names(const FilePopupSelector* list)
     return out;
 }
 
-// A mono 16-bit WAV file of a short sine.
 void writeWav(const std::string& path, int frames = 4410)
 {
-    Bytes b;
-    auto u32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b.push_back(static_cast<unsigned char>(v >> (8 * i)));
-    };
-    auto u16 = [&](std::uint16_t v) {
-        b.push_back(static_cast<unsigned char>(v));
-        b.push_back(static_cast<unsigned char>(v >> 8));
-    };
-    auto text = [&](const char* t) { b.insert(b.end(), t, t + 4); };
-    text("RIFF");
-    u32(36 + 2 * static_cast<std::uint32_t>(frames));
-    text("WAVE");
-    text("fmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(44100);
-    u32(88200);
-    u16(2);
-    u16(16);
-    text("data");
-    u32(2 * static_cast<std::uint32_t>(frames));
-    for (int i = 0; i < frames; ++i)
-        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(i * 0.0627))));
-    writeFile(path, b);
+    testsupport::writeTestWav(path, frames);
 }
 
 // The synthesizer's own parameters set to values of its own grid (1/48, so
@@ -683,7 +658,9 @@ TEST_F(ContentFiles, MovedFilesAreFoundByNameInTheLists)
     EXPECT_EQ(app.container->getInterface()->getSuspendCount(), 0);
 }
 
-TEST_F(ContentFiles, WithoutFileDialogsNothingIsChosen)
+// The choosers, dialogs and popups show over the editor's window: without
+// it nothing is shown, chosen or loaded.
+TEST_F(ContentFiles, WithoutTheEditorWindowNothingIsChosen)
 {
     TestInstance instance;
     ASSERT_TRUE(instance.ok());
@@ -699,7 +676,6 @@ TEST_F(ContentFiles, WithoutFileDialogsNothingIsChosen)
     EXPECT_FALSE(app.loadSnapshotFile(nullptr));
     EXPECT_FALSE(app.saveMorphFile(nullptr));
     EXPECT_FALSE(app.loadMorphFile(nullptr));
-    // The popups show nothing yet, so nothing is chosen or loaded.
     EXPECT_FALSE(app.popupPresetList(&file, nullptr));
     EXPECT_FALSE(app.popupMorphList(&file, nullptr));
     EXPECT_FALSE(app.popupSnapshotList(&file, nullptr));

@@ -152,7 +152,7 @@ TEST(Options, ACancelledDialogChangesAndStoresNothing)
     values.presetFolder = folderName(home.folder("elsewhere"));
     values.confirmed = false;
     app.applyOptionValues(values);
-    // The dialog itself is not there yet: running it confirms nothing.
+    // Without the editor window the dialog does not show: nothing is confirmed.
     app.runOptionsDialog();
     EXPECT_EQ(app.synth->getChannel(), 16);
     EXPECT_TRUE(app.isolateVolume);
@@ -278,7 +278,7 @@ TEST(ContentFolders, ANewRootIsStoredDerivedAndScanned)
         EXPECT_TRUE(store().getString(s.value, "", &text)) << s.value;
         EXPECT_EQ(text, root + s.expected) << s.value;
     }
-    // Without a file dialog the user cannot choose one yet.
+    // Without the editor window no folder dialog shows.
     app.choosePresetsDirectory();
     EXPECT_EQ(app.presetsRootFolder.getFullPath(), root);
 }

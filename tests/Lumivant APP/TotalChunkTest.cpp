@@ -89,7 +89,7 @@ TEST(TotalChunk, AnInstanceComesBackByteForByte)
     EXPECT_EQ(app.mixer->getControllerMapEntry(22), 1);
     EXPECT_EQ(app.sources[9]->getControllerMapEntry(35), 2);
     EXPECT_FALSE(app.editor->isCollapsed());
-    EXPECT_EQ(app.editor->getInfoNotes().getNotes(), "Bass under the vocal, slow LFO on the master.");
+    EXPECT_EQ(app.editor->getInfoPanel().getNotes(), "Bass under the vocal, slow LFO on the master.");
     EXPECT_EQ(app.editor->getBreakPointCurves(), first.app().editor->getBreakPointCurves());
     EXPECT_FALSE(app.presetReadInProgress.load());
     EXPECT_EQ(app.container->getInterface()->getSuspendCount(), 0);

@@ -10,8 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <thread>
+
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -276,10 +282,121 @@ TEST_F(FilePopupSelectorTest, MorphListsKeepTheirKindAndTheOldestMorphsGoToTheSa
               (std::vector<std::string>{"old.krm#1", "wave.krm#2", "wave15.krm#3", "deepwave.krm#4"}));
 }
 
+// The ids of a scan run 1..lastId in entry order, and the menu holds each
+// of them once, as the command of the entry's file.
+void expectConsistent(const FilePopupSelector& list)
+{
+    const auto& entries = list.getEntries();
+    ASSERT_EQ(static_cast<std::int32_t>(entries.size()), list.getLastId());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        ASSERT_EQ(entries[i].id, i + 1);
+    std::vector<std::uint32_t> commands;
+    std::vector<const std::vector<Item>*> open{&list.getMenu()};
+    while (!open.empty()) {
+        const std::vector<Item>* items = open.back();
+        open.pop_back();
+        for (const Item& item : *items) {
+            if (item.isSubMenu)
+                open.push_back(&item.items);
+            else if (item.commandId >= 1 && item.commandId <= entries.size())
+                commands.push_back(item.commandId);
+        }
+    }
+    std::sort(commands.begin(), commands.end());
+    ASSERT_EQ(commands.size(), entries.size());
+    for (std::size_t i = 0; i < commands.size(); ++i)
+        ASSERT_EQ(commands[i], i + 1);
+}
+
+// Folders too big, too deep to open, folders that come and go while the scan
+// runs, and file names with any byte in them: the scan lists what it can
+// reach and its list stays whole.
+TEST_F(FilePopupSelectorTest, AFolderOfFiftyThousandFilesIsListed)
+{
+    const std::string root = home.folder("many");
+    for (int i = 0; i < 50000; ++i)
+        std::ofstream(root + "s" + std::to_string(i) + ".kra");
+    FilePopupSelector list(&app, 4000);
+    list.setSource(&presetFileGroup, folderName(root), false, false);
+    list.scan();
+    ASSERT_FALSE(list.getEntries().empty());
+    EXPECT_LE(list.getEntries().size(), 50000u);
+    expectConsistent(list);
+}
+
+TEST_F(FilePopupSelectorTest, FoldersThatCannotBeOpenedAreLeftOut)
+{
+    const std::string root = home.folder("deep");
+    touch(root + "top.kra");
+    touch(root + "Reachable/r.kra");
+    // A folder whose path is longer than any path the system opens: it is
+    // listed by its parent but cannot be opened itself, as an unreadable
+    // folder cannot (permissions do not hold for the tests' user).
+    std::string path = root + "Reachable/";
+    const std::string component(200, 'd');
+    while (path.size() < 4200) {
+        path += component + "/";
+        errno = 0;
+        const bool made = mkdir(path.c_str(), 0700) == 0;
+        ASSERT_TRUE(made || errno == ENAMETOOLONG) << std::strerror(errno);
+        if (!made)
+            break;
+    }
+    FilePopupSelector list(&app, 4000);
+    list.setSource(&presetFileGroup, folderName(root), false, false);
+    list.scan();
+    EXPECT_EQ(entryNames(list), (std::vector<std::string>{"top.kra#1", "r.kra#2"}));
+    expectConsistent(list);
+}
+
+TEST_F(FilePopupSelectorTest, FoldersThatComeAndGoDuringTheScanLeaveTheListWhole)
+{
+    const std::string root = home.folder("moving");
+    touch(root + "stay.kra");
+    std::atomic<bool> running{true};
+    std::thread mover([&] {
+        for (int round = 0; running.load(); ++round) {
+            const std::string folder = root + "Come" + std::to_string(round % 3) + "/";
+            std::error_code ignored;
+            fs::create_directories(folder + "Deeper", ignored);
+            std::ofstream(folder + "a.kra");
+            std::ofstream(folder + "Deeper/b.kra");
+            fs::remove_all(folder, ignored);
+        }
+    });
+    for (int scan = 0; scan < 50; ++scan) {
+        FilePopupSelector list(&app, 4000);
+        list.setSource(&presetFileGroup, folderName(root), false, false);
+        list.scan();
+        ASSERT_FALSE(list.getEntries().empty());
+        EXPECT_EQ(list.getEntries()[0].file.getName(), "stay");
+        expectConsistent(list);
+    }
+    running.store(false);
+    mover.join();
+}
+
+TEST_F(FilePopupSelectorTest, NamesWithBackslashesAndLineBreaksAreListedAsTheyAre)
+{
+    const std::string root = home.folder("names");
+    touch(root + "back\\slash.kra");
+    touch(root + "line\nbreak.kra");
+    touch(root + "Pa\\ds/in.kra");
+    FilePopupSelector list(&app, 4000);
+    list.setSource(&presetFileGroup, folderName(root), false, false);
+    list.scan();
+    EXPECT_EQ(describe(list.getMenu()), "back\\slash#1 line\nbreak#2 ds{in#3}");
+    FileName_GP found;
+    ASSERT_TRUE(list.findByName(FileName_GP(root + "line\nbreak.kra"), &found));
+    EXPECT_EQ(found.getFullPath(), root + "line\nbreak.kra");
+    expectConsistent(list);
+}
+
 TEST(FilePopupSelectorLabels, TheLastPartOfTheDirectory)
 {
     const std::pair<const char*, const char*> labels[] = {
-        {"/a/b/Pads/", "Pads"}, {"/Pads", "Pads"}, {"Pads/", "Pads"}, {"", ""}, {"/", ""}};
+        {"/a/b/Pads/", "Pads"}, {"/Pads", "Pads"}, {"Pads/", "Pads"}, {"", ""}, {"/", ""},
+        {"C:\\Content\\Pads\\", "Pads"}, {"/a/b\\Keys/", "Keys"}, {"\\Pads", "Pads"}};
     for (const auto& [directory, label] : labels)
         EXPECT_EQ(FilePopupSelector::folderLabel(directory), label) << directory;
 }

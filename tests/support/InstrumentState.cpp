@@ -77,7 +77,7 @@ void setNonDefaultState(SibrantApp& app)
     curves.setCurveCount(2);
     curves.setCurve(0, {{0.0f, 0.9f, 0.5f, true}, {0.4f, 0.2f, 0.3f, false}, {0.6f, 0.8f, 0.7f, true}});
     curves.setCurve(1, {{0.0f, 0.5f, 0.5f, false}, {1.0f, 0.5f, 0.5f, false}});
-    editor.getInfoNotes().setNotes("Bass under the vocal, slow LFO on the master.");
+    editor.getInfoPanel().setNotes("Bass under the vocal, slow LFO on the master.");
 }
 
 } // namespace testsupport

@@ -71,20 +71,21 @@ TEST_F(EditorGlue, TheSizeIsKnownBeforeAnyOpenAndFollowsTheViews)
     EXPECT_FALSE(glue->isLaidOut());
     ERect r = size();
     EXPECT_TRUE(glue->isLaidOut());
-    // The default view: collapsed, the info panel on; of its forms only the
-    // closing strip is built.
+    // The default view: collapsed, the header, the info panel 180 high and
+    // the closing strip.
     EXPECT_EQ(r.left, 0);
     EXPECT_EQ(r.top, 0);
     EXPECT_EQ(r.right, 729);
-    EXPECT_EQ(r.bottom, 7);
+    EXPECT_EQ(r.bottom, 333);
+    // The full view: the output, input A and input B groups besides.
     glue->getEditorObject()->setCollapsed(false);
     r = size();
     EXPECT_EQ(r.right, 729);
-    EXPECT_EQ(r.bottom, 14);
+    EXPECT_EQ(r.bottom, 462);
     glue->getEditorObject()->setInfoPanelVisible(false);
     r = size();
-    EXPECT_EQ(r.right, 0);
-    EXPECT_EQ(r.bottom, 0);
+    EXPECT_EQ(r.right, 729);
+    EXPECT_EQ(r.bottom, 462 - 64 - 7);
     EXPECT_EQ(instance->dispatch(effOpcode::editGetRect, 0, 0, nullptr), 0);
 }
 

@@ -26,9 +26,9 @@ TEST(PluginHost, EditorSizeBeforeOpeningAndAnOpenThatAnswersNothing)
         ASSERT_NE(rect, nullptr);
         EXPECT_EQ(rect->top, 0);
         EXPECT_EQ(rect->left, 0);
-        // The default view, of which only the closing strip is built yet.
+        // The default view: the header, the info panel, the closing strip.
         EXPECT_EQ(rect->right, 729);
-        EXPECT_EQ(rect->bottom, 7);
+        EXPECT_EQ(rect->bottom, 333);
         EXPECT_EQ(host->dispatch(effOpcode::editGetRect, 0, 0, nullptr), 0);
         // No such window (or no display): the host is told so and nothing
         // breaks. The id lies beyond every client's range of the server, so

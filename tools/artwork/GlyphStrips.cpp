@@ -17,15 +17,15 @@ constexpr int glyphCount = 256;
 constexpr std::uint32_t marker = 0xFFFFFFFFu;
 
 // Fonts 1 to 12. Menus (light background) and text fields use dark ink,
-// panels and displays light ink; values are amber, captions cyan.
+// panels and displays light ink; values are cyan, captions muted light.
 const std::vector<FontSpec> specs = {
     {1, "DejaVuSans.ttf", 11, theme::textDark, theme::textLight, "menus, lists and text fields"},
     {2, "DejaVuSans.ttf", 9, theme::textLight, 0, "small numbers"},
     {3, "DejaVuSans.ttf", 11, theme::textLight, 0, "messages on displays"},
     {4, "DejaVuSans-Bold.ttf", 11, theme::textLight, 0, "section titles"},
     {5, "DejaVuSans-Bold.ttf", 11, theme::textDark, 0, "titles on light faces"},
-    {6, "DejaVuSans.ttf", 10, theme::line, 0, "captions"},
-    {7, "DejaVuSansMono.ttf", 11, theme::amber, theme::textDark, "value displays"},
+    {6, "DejaVuSans.ttf", 10, theme::textMuted, 0, "captions"},
+    {7, "DejaVuSansMono.ttf", 11, theme::line, theme::textDark, "value displays"},
     {8, "DejaVuSansMono.ttf", 11, theme::textDark, 0, "values on light faces"},
     {9, "DejaVuSans-Bold.ttf", 15, theme::textLight, 0, "preset name and large titles"},
     {10, "DejaVuSans.ttf", 10, theme::textDark, 0, "captions on light faces"},

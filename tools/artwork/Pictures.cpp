@@ -15,6 +15,10 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 constexpr int knobFrames = 128;
+constexpr int largeKnob = 40;
+constexpr int smallKnob = 32;
+// The header's output meters.
+constexpr int dbMeterHeight = 52;
 
 // A knob turns from seven-thirty (value 0) to four-thirty (value 1).
 constexpr double knobStart = 225.0 * pi / 180.0;
@@ -28,7 +32,8 @@ double knobAngle(double value)
 struct KnobGeometry
 {
     double centre;
-    double trackInner, trackOuter; // the ring the value range is shown on
+    double ringInner, ringOuter;   // the modulation ring, outermost
+    double trackInner, trackOuter; // the value track with the lit arc
     double body;                   // radius of the knob's cap
     double pointerWidth;
 };
@@ -36,53 +41,78 @@ struct KnobGeometry
 KnobGeometry knobGeometry(int size)
 {
     const double c = size / 2.0;
-    const double track = size >= 36 ? 3.0 : 2.5;
-    return {c, c - 1.0 - track, c - 1.0, c - 1.0 - track - 2.5, size >= 36 ? 2.2 : 1.8};
+    const bool large = size >= 36;
+    const double trackOuter = c - 3.0;
+    const double trackInner = trackOuter - (large ? 3.5 : 3.0);
+    return {c, c - 2.0, c - 0.5, trackInner, trackOuter, trackInner - 1.5, large ? 2.6 : 2.2};
 }
 
-void knobTrack(Canvas& c, const KnobGeometry& g, double from, double to, std::uint32_t colour)
+// The ground of the modulation ring; the upper range strip paints it back
+// over the part of the ring above the range.
+constexpr std::uint32_t ringGround = 0xFF222C31;
+constexpr std::uint32_t trackGround = 0xFF172024;
+
+void knobArc(Canvas& c, double cx, double inner, double outer, double from, double to, std::uint32_t colour)
 {
-    c.fillArc(g.centre, g.centre, g.trackInner, g.trackOuter, knobAngle(from), knobAngle(to), colour);
+    if (to < from)
+        std::swap(from, to);
+    c.fillArc(cx, cx, inner, outer, knobAngle(from), knobAngle(to), colour);
 }
 
-// Frame mode knob: a dark track ring, a shaded cap and a light pointer.
-void drawKnob(Canvas& c, int frame)
+// Frame mode knob: the modulation ring, the value track lit from the knob's
+// origin (0, or the middle for a bipolar knob) to the value, a shaded cap and
+// a light pointer that reaches its rim.
+void drawKnob(Canvas& c, int frame, bool bipolar)
 {
     const KnobGeometry g = knobGeometry(c.width());
     const double v = static_cast<double>(frame) / (knobFrames - 1);
-    c.clear(theme::clear);
-    knobTrack(c, g, 0, 1, theme::panelDark);
     const double cx = g.centre;
-    c.fillCircle(cx, cx + 1.0, g.body, 0x80000000u);
+    c.clear(theme::clear);
+    knobArc(c, cx, g.ringInner, g.ringOuter, 0, 1, ringGround);
+    knobArc(c, cx, g.trackInner, g.trackOuter, 0, 1, trackGround);
+    const double origin = bipolar ? 0.5 : 0.0;
+    if (std::abs(v - origin) > 0.004)
+        knobArc(c, cx, g.trackInner, g.trackOuter, origin, v, theme::line);
+    // A tick at the origin of a bipolar knob, so the middle reads at rest.
+    if (bipolar) {
+        const double a = knobAngle(0.5);
+        c.line(cx + std::sin(a) * g.trackInner, cx - std::cos(a) * g.trackInner, cx + std::sin(a) * g.trackOuter,
+               cx - std::cos(a) * g.trackOuter, 1.2, 0xFF6F8790);
+    }
+    c.fillCircle(cx, cx + 1.2, g.body, 0x90000000u);
     const double top = cx - g.body;
     const double span = 2 * g.body;
     c.fillShaded([&](double x, double y) { return (x - cx) * (x - cx) + (y - cx) * (y - cx) <= g.body * g.body; },
                  cx - g.body, cx - g.body, cx + g.body, cx + g.body,
                  [&](double, double y) { return mix(theme::knobTop, theme::knobBottom, (y - top) / span); });
     c.fillArc(cx, cx, g.body - 1.0, g.body, 0, 2 * pi, 0xC0141B1Fu);
-    c.fillArc(cx, cx, g.body - 2.2, g.body - 1.0, 5.5, 7.0, 0x40FFFFFFu);
+    c.fillArc(cx, cx, g.body - 2.0, g.body - 1.0, 5.4, 7.2, 0x50FFFFFFu);
     const double a = knobAngle(v);
     const double s = std::sin(a);
     const double k = -std::cos(a);
-    c.line(cx + s * g.body * 0.3, cx + k * g.body * 0.3, cx + s * (g.body - 2.0), cx + k * (g.body - 2.0),
-           g.pointerWidth, theme::pointer);
+    const double from = g.body * 0.2;
+    const double to = g.body - 1.2;
+    c.line(cx + s * from + 0.6, cx + k * from + 0.8, cx + s * to + 0.6, cx + k * to + 0.8, g.pointerWidth + 0.8,
+           0x70000000u);
+    c.line(cx + s * from, cx + k * from, cx + s * to, cx + k * to, g.pointerWidth, theme::pointer);
 }
 
-// The lower end of a modulation range: the track lit from there to the end.
-// The upper end's strip then covers the track from its end on with the track
-// colour, so that the two together show the range between them.
+// The lower end of a modulation range: the ring lit from there to the end.
+// The upper end's strip then covers the ring from its end on with the
+// ring's ground, so that the two together show the range between them.
 void drawRangeLow(Canvas& c, int frame)
 {
     const KnobGeometry g = knobGeometry(c.width());
     c.clear(theme::clear);
-    knobTrack(c, g, static_cast<double>(frame) / (knobFrames - 1), 1.0, theme::amber);
+    knobArc(c, g.centre, g.ringInner, g.ringOuter, static_cast<double>(frame) / (knobFrames - 1), 1.0, theme::amber);
 }
 
 void drawRangeHigh(Canvas& c, int frame)
 {
     const KnobGeometry g = knobGeometry(c.width());
     c.clear(theme::clear);
-    knobTrack(c, g, 1.0 - static_cast<double>(frame) / (knobFrames - 1), 1.0, theme::panelDark);
+    knobArc(c, g.centre, g.ringInner, g.ringOuter, 1.0 - static_cast<double>(frame) / (knobFrames - 1), 1.0,
+            ringGround);
 }
 
 // A seamless slate texture: a brushed grain along the rows and a fine noise.
@@ -174,44 +204,55 @@ FrameLook frameLook(int frame, int states)
 
 std::uint32_t faceColour(bool on, Look look)
 {
-    std::uint32_t face = on ? 0xFF2F6E72 : 0xFF2C393F;
+    std::uint32_t face = on ? 0xFF2C6F74 : 0xFF33434A;
     if (look == Look::disabled)
-        face = 0xFF2A3135;
+        face = 0xFF2C353A;
     else if (look == Look::pressed)
-        face = shade(face, 0.8);
+        face = shade(face, 0.82);
     else if (look == Look::hover)
-        face = shade(face, 1.18);
+        face = shade(face, 1.16);
     return face;
 }
 
+// A button face. Off it stands raised (light above, dark below), on it is
+// sunk in (the other way round), lit teal, with a cyan border and a cyan bar
+// along its lower edge: the on look differs in shape as well as colour. The
+// middle columns are all alike, so the face can be tiled to any width.
 void drawFace(Canvas& c, bool on, Look look, double radius)
 {
     const double w = c.width();
     const double h = c.height();
     const std::uint32_t face = faceColour(on, look);
-    const bool pressed = look == Look::pressed;
+    const bool sunk = on || look == Look::pressed;
     c.clear(theme::clear);
-    c.fillRoundRect(0, 0, w, h, radius, 0x66000000u);
-    const std::uint32_t top = shade(face, pressed ? 0.85 : 1.3);
-    const std::uint32_t bottom = shade(face, pressed ? 1.15 : 0.85);
+    c.fillRoundRect(0, 0, w, h, radius, 0x70000000u);
+    const std::uint32_t top = shade(face, sunk ? 0.78 : 1.28);
+    const std::uint32_t bottom = shade(face, sunk ? 1.12 : 0.82);
     c.fillShaded([&](double x, double y) { return x >= 1 && y >= 1 && x < w - 1 && y < h - 1; }, 1, 1, w - 1, h - 1,
                  [&](double, double y) { return mix(top, bottom, (y - 1) / std::max(1.0, h - 2)); });
-    std::uint32_t border = on ? theme::line : 0xFF5E747E;
+    if (sunk) // the shadow of the upper rim inside a sunk face
+        for (int x = 2; x < c.width() - 2; ++x)
+            c.blend(x, 1, 0xFF000000u, 0.35);
+    else if (look != Look::disabled) // the light on a raised face's upper rim
+        for (int x = 2; x < c.width() - 2; ++x)
+            c.blend(x, 1, 0xFFFFFFFFu, 0.10);
+    std::uint32_t border = on ? theme::line : 0xFF5A717B;
     if (look == Look::hover)
-        border = on ? 0xFFC4F4F4 : 0xFF8FA8B2;
+        border = on ? 0xFFC8F6F6 : 0xFF93ADB7;
     else if (look == Look::disabled)
-        border = 0xFF3E4A50;
+        border = 0xFF3A464C;
     c.strokeRoundRect(0, 0, w, h, radius, 1.0, border);
+    if (on && look != Look::disabled)
+        for (int x = 3; x < c.width() - 3; ++x) {
+            c.blend(x, c.height() - 3, theme::line, 0.95);
+            c.blend(x, c.height() - 4, theme::line, 0.25);
+        }
 }
 
 void drawToggle(Canvas& c, int frame)
 {
     const FrameLook f = frameLook(frame, 2);
-    const bool on = f.state == 1 && f.look != Look::disabled;
-    drawFace(c, on, f.look, 3.0);
-    if (on) // an amber mark along the lower edge
-        for (int x = 4; x < c.width() - 4; ++x)
-            c.blend(x, c.height() - 3, theme::amber, 0.85);
+    drawFace(c, f.state == 1 && f.look != Look::disabled, f.look, 3.0);
 }
 
 void drawMultiState(Canvas& c, int frame)
@@ -223,7 +264,7 @@ void drawMultiState(Canvas& c, int frame)
     for (int i = 0; i < states; ++i) {
         const double x = c.width() - 5.0 - (states - 1 - i) * 4.0;
         const bool lit = i == f.state && f.look != Look::disabled;
-        c.fillCircle(x, c.height() / 2.0, 1.4, lit ? theme::amber : 0xFF56676F);
+        c.fillCircle(x, c.height() / 2.0, 1.4, lit ? theme::line : 0xFF56676F);
     }
 }
 
@@ -237,7 +278,7 @@ void drawLed(Canvas& c, int frame)
     if (f.look == Look::disabled)
         inner = 0xFF2C3236;
     else if (f.state == 1)
-        inner = theme::amber;
+        inner = theme::line;
     if (f.look == Look::pressed)
         inner = shade(inner, 0.8);
     const double ri = r - (f.look == Look::pressed ? 2.0 : 1.5);
@@ -280,6 +321,109 @@ void drawMarkedButton(Canvas& c, int frame, Mark mark)
     }
 }
 
+// A push button: one state (normal, pressed, hover, disabled), raised.
+void drawPushFace(Canvas& c, int frame)
+{
+    drawFace(c, false, frameLook(frame, 1).look, 3.0);
+}
+
+// A menu button: a push face with a down mark in its right end, which is
+// the picture's right border, so the mark stays put at any width.
+void drawMenuFace(Canvas& c, int frame)
+{
+    const FrameLook f = frameLook(frame, 1);
+    drawFace(c, false, f.look, 3.0);
+    const std::uint32_t ink = f.look == Look::disabled ? 0xFF56676F : theme::line;
+    const double cx = c.width() - 7.5;
+    const double cy = c.height() / 2.0 + 1.0;
+    c.fill([=](double x, double y) { return y >= cy - 2.5 && y <= cy + 1.5 && std::abs(x - cx) <= (cy + 1.5 - y); },
+           cx - 4, cy - 3, cx + 4, cy + 2, ink);
+    for (int y = 4; y < c.height() - 4; ++y)
+        c.blend(c.width() - 14, y, 0xFF000000u, 0.35);
+}
+
+// The presets button: a push face with three list lines.
+void drawListButton(Canvas& c, int frame)
+{
+    const FrameLook f = frameLook(frame, 1);
+    drawFace(c, false, f.look, 3.0);
+    const std::uint32_t ink = f.look == Look::disabled ? 0xFF56676F : theme::line;
+    for (int i = 0; i < 3; ++i)
+        c.line(5.5, 5.5 + i * 3.5, c.width() - 5.5, 5.5 + i * 3.5, 1.3, ink);
+}
+
+// The side rail that runs down the left edge of the panels of a group.
+void drawRail(Canvas& c, int)
+{
+    c.clear(theme::clear);
+    for (int y = 0; y < c.height(); ++y) {
+        c.set(2, y, 0x60000000u);
+        c.set(3, y, 0xFF182125);
+        c.set(4, y, 0xFF3C7479);
+        c.set(5, y, 0xFF182125);
+        c.set(6, y, 0x30FFFFFFu);
+    }
+}
+
+// The bolt that ends a rail (a cap) or starts the header's connector.
+void drawBolt(Canvas& c, double cy)
+{
+    const double cx = 4.0;
+    c.fillCircle(cx, cy + 0.6, 3.9, 0x80000000u);
+    c.fillShaded([&](double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= 3.4 * 3.4; }, 0,
+                 cy - 4, 8, cy + 4, [&](double, double y) { return mix(0xFF9AB0BA, 0xFF3E505A, (y - cy + 3.4) / 6.8); });
+    c.fillCircle(cx, cy, 1.3, theme::line);
+}
+
+void drawRailCap(Canvas& c, int)
+{
+    c.clear(theme::clear);
+    drawBolt(c, 4.0);
+}
+
+void drawConnector(Canvas& c, int frame)
+{
+    drawRail(c, frame);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < c.width(); ++x)
+            c.set(x, y, theme::clear);
+    drawBolt(c, 4.0);
+}
+
+// A lit activity dot (the MIDI indicator) over the socket the panel's
+// background shows.
+void drawActivityDot(Canvas& c, int)
+{
+    const double r = c.width() / 2.0;
+    c.clear(theme::clear);
+    c.fillCircle(r, r, r, withAlpha(theme::line, 0x50));
+    c.fillShaded([&](double x, double y) { return (x - r) * (x - r) + (y - r) * (y - r) <= (r - 1.5) * (r - 1.5); }, 0,
+                 0, 2 * r, 2 * r, [&](double, double y) { return mix(0xFFE6FFFF, theme::line, y / (2 * r)); });
+}
+
+// A vertical level meter of the decibel scale: frame n lights n pixels from
+// the bottom. The body is cyan, the top 6 dB orange and the top dB red
+// (the meter shows 92 dB over its height); faint lines every 3 pixels.
+void drawDbMeter(Canvas& c, int frame)
+{
+    const int h = c.height();
+    c.clear(0xFF10171A);
+    for (int y = 0; y < h; ++y) {
+        const double dbBelowTop = 92.0 * (y + 0.5) / h;
+        std::uint32_t colour = mix(theme::line, theme::teal, std::min(1.0, dbBelowTop / 60.0));
+        if (dbBelowTop < 1.2)
+            colour = theme::red;
+        else if (dbBelowTop < 6.0)
+            colour = theme::orange;
+        const bool lit = h - y <= frame;
+        for (int x = 1; x < c.width() - 1; ++x) {
+            c.set(x, y, lit ? colour : 0xFF1F2B30);
+            if ((h - y) % 3 == 0)
+                c.blend(x, y, 0xFF000000u, 0.45);
+        }
+    }
+}
+
 // Slider handles: a cap with grip lines across the direction of travel.
 void drawHandle(Canvas& c, bool horizontalTravel)
 {
@@ -291,9 +435,9 @@ void drawHandle(Canvas& c, bool horizontalTravel)
                  [&](double, double y) { return mix(theme::knobTop, theme::knobBottom, y / h); });
     for (int i = -1; i <= 1; ++i) {
         if (horizontalTravel)
-            c.line(w / 2 + i * 3, 4, w / 2 + i * 3, h - 4, 1.0, i == 0 ? theme::amber : 0xFF1E282D);
+            c.line(w / 2 + i * 3, 4, w / 2 + i * 3, h - 4, 1.0, i == 0 ? theme::line : 0xFF1E282D);
         else
-            c.line(4, h / 2 + i * 3, w - 4, h / 2 + i * 3, 1.0, i == 0 ? theme::amber : 0xFF1E282D);
+            c.line(4, h / 2 + i * 3, w - 4, h / 2 + i * 3, 1.0, i == 0 ? theme::line : 0xFF1E282D);
     }
 }
 
@@ -303,11 +447,11 @@ constexpr int meterLevels = 32;
 
 std::uint32_t segmentColour(double position)
 {
-    if (position >= 0.9)
+    if (position >= 0.93)
+        return theme::red;
+    if (position >= 0.8)
         return theme::orange;
-    if (position >= 0.7)
-        return theme::amber;
-    return mix(theme::teal, theme::line, position / 0.7);
+    return mix(theme::teal, theme::line, position / 0.8);
 }
 
 void drawMeter(Canvas& c, int frame, bool horizontal)
@@ -486,6 +630,20 @@ void drawAboutPage(Canvas& c, int page, const DrawContext& context)
         c.blend(x, 148, theme::line, 0.35);
 }
 
+// ---- the dialogs' pictures ----
+//
+// A push button of any width for the options, about and progress dialogs:
+// the face of the other buttons, framed so that its ends are drawn once and
+// its middle repeated. Frames: normal, pressed, hover, disabled.
+constexpr std::uint32_t dialogButtonId = 170;
+
+void drawDialogButton(Canvas& c, int frame)
+{
+    drawMarkedButton(c, frame, Mark::none);
+}
+
+// ---- end of the dialogs' pictures ----
+
 PictureSpec simple(std::uint32_t id, const char* name, int w, int h, std::uint32_t frames,
                    std::function<void(Canvas&, int)> draw)
 {
@@ -511,17 +669,34 @@ PictureSpec nineSlice(std::uint32_t id, const char* name, int w, int h, std::uin
     return s;
 }
 
+// A button face whose middle columns repeat to any width.
+PictureSpec tiledFace(std::uint32_t id, const char* name, int w, int h, std::uint32_t frames, int left, int right,
+                      std::function<void(Canvas&, int)> draw)
+{
+    PictureSpec s = simple(id, name, w, h, frames, std::move(draw));
+    s.tiles = PictureProperties_UIA::tileHorizontal;
+    s.leftBorder = left;
+    s.rightBorder = right;
+    return s;
+}
+
 std::vector<PictureSpec> makeSpecs()
 {
     std::vector<PictureSpec> specs;
-    specs.push_back(simple(1, "depth range, upper end, large knob", 40, 40, knobFrames, drawRangeHigh));
-    specs.push_back(simple(3, "depth range, upper end, small knob", 28, 28, knobFrames, drawRangeHigh));
+    specs.push_back(simple(1, "depth range, upper end, large knob", largeKnob, largeKnob, knobFrames, drawRangeHigh));
+    specs.push_back(simple(3, "depth range, upper end, small knob", smallKnob, smallKnob, knobFrames, drawRangeHigh));
     specs.push_back(simple(93, "keyboard octave", 72, 40, 1, drawKeyboard));
     specs.push_back(nineSlice(109, "panel background", 64, 64, 3, 0, drawPanelTile));
     specs.push_back(simple(110, "spacer strip", 729, 7, 1, drawSpacer));
     specs.push_back(simple(111, "closing strip", 729, 7, 1, drawClosingStrip));
-    specs.push_back(simple(112, "large knob", 40, 40, knobFrames, drawKnob));
-    specs.push_back(simple(113, "small knob", 28, 28, knobFrames, drawKnob));
+    specs.push_back(simple(112, "large knob", largeKnob, largeKnob, knobFrames,
+                           [](Canvas& c, int f) { drawKnob(c, f, false); }));
+    specs.push_back(simple(113, "small knob", smallKnob, smallKnob, knobFrames,
+                           [](Canvas& c, int f) { drawKnob(c, f, false); }));
+    specs.push_back(simple(116, "large bipolar knob", largeKnob, largeKnob, knobFrames,
+                           [](Canvas& c, int f) { drawKnob(c, f, true); }));
+    specs.push_back(simple(117, "small bipolar knob", smallKnob, smallKnob, knobFrames,
+                           [](Canvas& c, int f) { drawKnob(c, f, true); }));
     specs.push_back(simple(114, "slider handle, horizontal travel", 14, 20, 1,
                            [](Canvas& c, int) { drawHandle(c, true); }));
     specs.push_back(simple(115, "slider handle, vertical travel", 20, 14, 1,
@@ -536,13 +711,28 @@ std::vector<PictureSpec> makeSpecs()
     specs.push_back(simple(126, "menu button", 80, 16, 4, [](Canvas& c, int f) { drawMarkedButton(c, f, Mark::menu); }));
     specs.push_back(
         simple(127, "small push button", 16, 16, 4, [](Canvas& c, int f) { drawMarkedButton(c, f, Mark::none); }));
+    specs.push_back(tiledFace(128, "toggle face, any width", 24, 18, 7, 5, 5, drawToggle));
+    specs.push_back(tiledFace(129, "push button face, any width", 24, 18, 4, 5, 5, drawPushFace));
+    specs.push_back(tiledFace(130, "menu button face, any width", 32, 18, 4, 5, 15, drawMenuFace));
+    specs.push_back(tiledFace(131, "view switch face, any width", 24, 16, 7, 5, 5, drawToggle));
+    specs.push_back(simple(132, "activity dot", 8, 8, 1, drawActivityDot));
+    PictureSpec rail = simple(133, "side rail", theme::railWidth, 16, 1, drawRail);
+    rail.tiles = PictureProperties_UIA::tileVertical;
+    specs.push_back(rail);
+    specs.push_back(simple(134, "side rail cap", theme::railWidth, 8, 1, drawRailCap));
+    PictureSpec connector = simple(135, "header connector", theme::railWidth, 16, 1, drawConnector);
+    connector.tiles = PictureProperties_UIA::tileVertical;
+    connector.topBorder = 8;
+    specs.push_back(connector);
+    specs.push_back(simple(136, "presets list button", 18, 18, 4, drawListButton));
+    specs.push_back(simple(143, "level meter, decibels, vertical", 8, dbMeterHeight, dbMeterHeight + 1, drawDbMeter));
     specs.push_back(simple(140, "level meter, horizontal", 100, 6, meterLevels + 1,
                            [](Canvas& c, int f) { drawMeter(c, f, true); }));
     specs.push_back(simple(141, "level meter, vertical", 6, 60, meterLevels + 1,
                            [](Canvas& c, int f) { drawMeter(c, f, false); }));
     specs.push_back(simple(142, "progress bar", 200, 8, 64, [](Canvas& c, int f) { drawProgress(c, f, 64); }));
-    specs.push_back(simple(153, "depth range, lower end, small knob", 28, 28, knobFrames, drawRangeLow));
-    specs.push_back(simple(155, "depth range, lower end, large knob", 40, 40, knobFrames, drawRangeLow));
+    specs.push_back(simple(153, "depth range, lower end, small knob", smallKnob, smallKnob, knobFrames, drawRangeLow));
+    specs.push_back(simple(155, "depth range, lower end, large knob", largeKnob, largeKnob, knobFrames, drawRangeLow));
     specs.push_back(nineSlice(160, "section frame", 24, 24, 3, 6, drawSectionFrame));
     specs.push_back(nineSlice(161, "display well", 24, 24, 3, 5, drawDisplayWell));
     specs.push_back(nineSlice(162, "text field", 16, 16, 3, 4, drawTextField));
@@ -550,6 +740,11 @@ std::vector<PictureSpec> makeSpecs()
     specs.push_back(nineSlice(164, "title tab", 24, 16, 2, 8, drawTitleTab));
     specs.push_back(simple(180, "spinning logo", 40, 40, 32, drawLogo));
     specs.push_back(simple(181, "progress spinner", 16, 16, 33, drawSpinner));
+    {
+        PictureSpec button = nineSlice(dialogButtonId, "dialog push button", 24, 16, 2, 6, drawDialogButton);
+        button.frames = 4;
+        specs.push_back(button);
+    }
     for (int page = 0; page < 5; ++page) {
         PictureSpec s;
         s.id = static_cast<std::uint32_t>(190 + page);

@@ -9,6 +9,7 @@
 #include "Form_KGL.h"
 #include "GDI/Picture_UIA.h"
 #include "GlyphStrips.h"
+#include "PanelBackground.h"
 #include "Pictures.h"
 #include "ResourceFiles.h"
 #include "TgaFile.h"
@@ -58,6 +59,24 @@ void run(const fs::path& out, const fs::path& forms, const fs::path& fonts)
     for (const PictureSpec& spec : pictureSpecs())
         keep(spec.id, renderPicture(spec, context));
 
+    // The forms first: a panel's own background is a picture of its form.
+    std::vector<fs::path> descriptions;
+    for (const fs::directory_entry& e : fs::directory_iterator(forms))
+        if (e.is_regular_file() && e.path().extension() == ".form")
+            descriptions.push_back(e.path());
+    std::sort(descriptions.begin(), descriptions.end());
+    std::set<std::int32_t> formIds;
+    std::vector<FormDescription> parsed;
+    for (const fs::path& file : descriptions) {
+        FormDescription d = parseFormDescription(readText(file), file.filename().string());
+        if (!formIds.insert(d.id).second)
+            throw std::runtime_error(file.filename().string() + ": form " + std::to_string(d.id) +
+                                     " is described twice");
+        if (d.panelPicture)
+            keep(d.panelPicture, renderPanelBackground(d, context));
+        parsed.push_back(std::move(d));
+    }
+
     std::vector<std::uint32_t> fontIds;
     for (const FontSpec& font : fontSpecs()) {
         const std::string file = (fonts / font.file).string();
@@ -75,20 +94,8 @@ void run(const fs::path& out, const fs::path& forms, const fs::path& fonts)
     }
     writeResource(out, "PM", 1, "pm", encodePictureMap(entries));
     writeResource(out, "FM", 1, "fm", encodeFontMap(fontIds));
-
-    std::vector<fs::path> descriptions;
-    for (const fs::directory_entry& e : fs::directory_iterator(forms))
-        if (e.is_regular_file() && e.path().extension() == ".form")
-            descriptions.push_back(e.path());
-    std::sort(descriptions.begin(), descriptions.end());
-    std::set<std::int32_t> formIds;
-    for (const fs::path& file : descriptions) {
-        FormDescription d = parseFormDescription(readText(file), file.filename().string());
-        if (!formIds.insert(d.id).second)
-            throw std::runtime_error(file.filename().string() + ": form " + std::to_string(d.id) +
-                                     " is described twice");
+    for (FormDescription& d : parsed)
         writeResource(out, "FRM", static_cast<std::uint32_t>(d.id), "frm", encodeForm(*d.form));
-    }
 }
 
 } // namespace

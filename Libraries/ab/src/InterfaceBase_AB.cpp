@@ -955,3 +955,8 @@ void InterfaceBase_AB::getEngineTimeInfo(VstTimeInfo* info)
     }
     *info = t;
 }
+
+bool InterfaceBase_AB::init(ResourceManager_KGL*)
+{
+    return false;
+}

@@ -11,6 +11,7 @@
 #include "VstTimeInfo.h"
 
 class ImpBase_AB;
+class ResourceManager_KGL;
 
 // The host-independent half of the host interface, between a host binding
 // (which derives from it) and an engine side (ImpBase_AB).
@@ -74,6 +75,9 @@ public:
     virtual void rewindHostEvents() = 0;
     virtual void getTimeInfo(VstTimeInfo* info) = 0;
     virtual void releaseClient() = 0;
+    // The plug-in's set-up, run once by its container after both exist; the
+    // base has none to run.
+    virtual bool init(ResourceManager_KGL* resources);
     virtual void setPinDisabled(bool output, int32_t pin, bool disabled) = 0;
     // True while the host renders offline: the overload guard never silences
     // an offline bounce.

@@ -3,6 +3,13 @@
 // properties, the twelve fonts attach, and every id the editor names exists.
 
 #include "Control_KGL.h"
+#include "Controls/ButtonMenu_KGL.h"
+#include "Controls/LabelControl_KGL.h"
+#include "Controls/LevelMonitorControl_KGL.h"
+#include "Controls/SelectorControl_KGL.h"
+#include "Controls/SwitchControl_KGL.h"
+#include "Controls/TextEditControl_KGL.h"
+#include "Controls/ValueEditControl_KGL.h"
 #include "Font_KGL.h"
 #include "FontManager_KGL.h"
 #include "Form_KGL.h"
@@ -51,8 +58,16 @@ protected:
     void SetUp() override
     {
         ControlRegistry::clear();
-        // The test form is made of plain controls.
+        // The test form is made of plain controls, the dialogs' forms of the
+        // toolkit's own.
         ControlRegistry::add("Control", makePlainControl);
+        SelectorControl_KGL::registerType();
+        SwitchControl_KGL::registerType();
+        LabelControl_KGL::registerType();
+        ButtonMenu_KGL::registerType();
+        LevelMonitorControl_KGL::registerType();
+        ValueEditControl_KGL::registerType();
+        TextEditControl_KGL::registerType();
         ASSERT_TRUE(set.open(1, 1));
     }
     void TearDown() override
@@ -92,11 +107,27 @@ TEST_F(LibraryResourcesTest, FormsTheEditorNamesHaveTheirSizes)
     const Case cases[] = {
         {5, 729, 7, 0},    // spacer
         {6, 729, 7, 0},    // closing strip
-        {8, 570, 182, 0},  // options dialog
-        {17, 264, 51, 0},  // progress dialog
-        {18, 482, 362, 0}, // about pages
-        {20, 482, 362, 0}, {22, 482, 362, 0}, {24, 482, 362, 0}, {25, 482, 362, 0},
+        {8, 570, 182, 30}, // options dialog
+        {17, 264, 51, 4},  // progress dialog
+        {18, 482, 362, 6}, // about pages
+        {20, 482, 362, 6}, {22, 482, 362, 9}, {24, 482, 362, 7}, {25, 482, 362, 7},
         {900, 729, 96, 4}, // the toolkit's test form
+        {11, 729, 146, 61}, // the header
+        {16, 729, 64, 4},   // the info panel (the editor makes it taller)
+        // The panels that stand in until they are built: rail, caps, title.
+        {2, 729, 96, 3},  // output
+        {19, 729, 64, 2}, // mix
+        {4, 729, 64, 3},  // group patch
+        {13, 729, 64, 3}, // inputs
+        {27, 729, 64, 3}, // effects
+        {7, 729, 64, 3},  // file player
+        {9, 729, 64, 3},  // morph
+        {15, 729, 211, 3}, // osc synth
+        {3, 729, 211, 3},  // wave synth
+        {10, 729, 61, 3},  // keyboard
+        {12, 729, 64, 4},  // LFO
+        {23, 729, 64, 4},  // analog FX
+        {21, 729, 64, 4},  // sequencer
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -150,8 +181,8 @@ TEST_F(LibraryResourcesTest, PicturesTheEditorNamesExist)
         {93, 72, 40, 1, "keyboard octave"},
         {1, 40, 40, 128, "depth range, upper end, knobs wider than 35 pixels"},
         {155, 40, 40, 128, "depth range, lower end, knobs wider than 35 pixels"},
-        {3, 28, 28, 128, "depth range, upper end, small knobs"},
-        {153, 28, 28, 128, "depth range, lower end, small knobs"},
+        {3, 32, 32, 128, "depth range, upper end, small knobs"},
+        {153, 32, 32, 128, "depth range, lower end, small knobs"},
         {109, 64, 64, 1, "panel background tile"},
         {180, 40, 40, 32, "spinning logo: steps 0 to 31"},
         {181, 16, 16, 33, "progress spinner: 33 frames"},

@@ -69,7 +69,7 @@ void setSomeState(SibrantEditor& e)
     e.setSequencerPanelVisible(true);
     e.setInfoPanelVisible(false);
     e.getBreakPointCurves().setCurve(0, {{0.0f, 0.8f, 0.5f, false}, {1.0f, 0.3f, 0.6f, true}});
-    e.getInfoNotes().setNotes("notes of the sound");
+    e.getInfoPanel().setNotes("notes of the sound");
 }
 
 // A chunk of an older version: the header replaced, the group flags cut to n.
@@ -98,7 +98,7 @@ TEST(SibrantEditorChunk, RoundTripsFlagsCurvesAndNotesInBothByteOrders)
         EXPECT_TRUE(read(copy, bytes, 9, order));
         EXPECT_TRUE(Flags::of(copy) == Flags::of(source));
         EXPECT_TRUE(copy.getBreakPointCurves() == source.getBreakPointCurves());
-        EXPECT_EQ(copy.getInfoNotes().getNotes(), "notes of the sound");
+        EXPECT_EQ(copy.getInfoPanel().getNotes(), "notes of the sound");
         EXPECT_EQ(write(copy, 9, order), bytes);
     }
 }
@@ -140,7 +140,7 @@ TEST(SibrantEditorChunk, OlderVersionsStoreThreeOrFourGroupFlags)
         EXPECT_EQ(target.getGroupFlag(SibrantEditor::synthGroup), !c.synthGroupTaken) << c.header;
         EXPECT_FALSE(target.getGroupFlag(SibrantEditor::inputAGroup)) << c.header;
         EXPECT_TRUE(target.getViewFlag(SibrantEditor::lfoPanelView)) << c.header;
-        EXPECT_EQ(target.getInfoNotes().getNotes(), "notes of the sound") << c.header;
+        EXPECT_EQ(target.getInfoPanel().getNotes(), "notes of the sound") << c.header;
         EXPECT_EQ(model.legacyModulationsLoaded, std::strcmp(c.header, "SibrantEditor v1.7") == 0);
     }
 }
@@ -193,10 +193,10 @@ TEST(SibrantEditorChunk, BadChunksKeepTheEditorsState)
     for (size_t n = 1 + 18 + 18; n < good.size(); ++n) {
         messages.texts.clear();
         SibrantEditor target;
-        target.getInfoNotes().setNotes("old");
+        target.getInfoPanel().setNotes("old");
         EXPECT_FALSE(read(target, Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n)))) << n;
         EXPECT_FALSE(target.isCollapsed()) << n;
-        EXPECT_EQ(target.getInfoNotes().getNotes(), "old") << n;
+        EXPECT_EQ(target.getInfoPanel().getNotes(), "old") << n;
         if (n < curvesEnd) {
             EXPECT_TRUE(target.getBreakPointCurves() == BreakPointCurves()) << n;
         }
@@ -214,10 +214,10 @@ TEST(SibrantEditorChunk, ANestedChunkRefusedDoesNotFailTheEditorChunk)
     bytes[notesAt + 1] = 'K';
     Messages messages;
     SibrantEditor target;
-    target.getInfoNotes().setNotes("old");
+    target.getInfoPanel().setNotes("old");
     EXPECT_TRUE(read(target, bytes));
     EXPECT_FALSE(target.isCollapsed());
-    EXPECT_EQ(target.getInfoNotes().getNotes(), "old");
+    EXPECT_EQ(target.getInfoPanel().getNotes(), "old");
     ASSERT_EQ(messages.texts.size(), 1u);
     EXPECT_EQ(messages.texts[0].rfind("Failure: InfoForm::setChunk()", 0), 0u);
 }

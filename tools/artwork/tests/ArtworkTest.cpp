@@ -1,4 +1,7 @@
 #include "Canvas.h"
+#include "PanelBackground.h"
+#include "TextRenderer.h"
+#include "Theme.h"
 #include "FormDescription.h"
 #include "GlyphStrips.h"
 #include "Pictures.h"
@@ -7,6 +10,14 @@
 
 #include "Common/Region_GP.h"
 #include "Control_KGL.h"
+#include "Controls/TextEditControl_KGL.h"
+#include "Controls/TextPanelControl_KGL.h"
+#include "Controls/ButtonMenu_KGL.h"
+#include "Controls/LabelControl_KGL.h"
+#include "Controls/LevelMonitorControl_KGL.h"
+#include "Controls/SelectorControl_KGL.h"
+#include "Controls/SwitchControl_KGL.h"
+#include "Controls/ValueEditControl_KGL.h"
 #include "Font_KGL.h"
 #include "FontManager_KGL.h"
 #include "Form_KGL.h"
@@ -300,6 +311,18 @@ TEST(ResourceFilesTest, DamagedMapsAndFontsAreSurvived)
     }
 }
 
+// A description the parser refuses with a message that begins with where.
+void expectRefused(const std::string& text, const char* where)
+{
+    SCOPED_TRACE(text);
+    try {
+        artwork::parseFormDescription(text, "f");
+        ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(where, 0), 0u) << e.what();
+    }
+}
+
 TEST(FormDescriptionTest, DescribesAFormAndItsControls)
 {
     RegionPool pool;
@@ -359,15 +382,91 @@ TEST(FormDescriptionTest, FaultsNameTheirLine)
         {"form 1\nsize 9 9\ncontrol Control 1 0 0 1 1 3 sizing=1 sizing=2\n", "f:3: field 'sizing' given twice"},
         {"form 1\nsize 9 9\ncontrol Control 1 0 0 1 1 3 transparent=2\n", "f:3: bad transparent flag"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        try {
-            artwork::parseFormDescription(c.text, "f");
-            ADD_FAILURE() << "accepted";
-        } catch (const std::runtime_error& e) {
-            EXPECT_EQ(std::string(e.what()).rfind(c.where, 0), 0u) << e.what();
-        }
-    }
+    for (const Case& c : cases)
+        expectRefused(c.text, c.where);
+}
+
+// The toolkit's types take their look from the line; a field a type does
+// not know, or a bad value, is a fault of the line.
+TEST(FormDescriptionTest, ToolkitControlsTakeTheirFields)
+{
+    RegionPool pool;
+    const std::string text =
+        "form 7\nsize 300 100\n"
+        "control Label 1 0 0 90 16 0 font=3 bg=framed:162 align=right valign=centre margins=6,1,5,2 \"a path\"\n"
+        "control Switch 2 0 20 60 36 3 bg=framed:170 mode=4 toggle=0 pressed=1 hover=1 disabled=1 \"OK\"\n"
+        "control ButtonMenu 3 0 40 80 56 3 bg=picture:126 items=OMNI,-,1,2\n"
+        "control ValueEdit 4 0 60 40 76 3 format=%3.1f min=0 max=24 keys=1\n"
+        "control Selector 5 100 0 116 16 3 picture=181 steps=33 framemode=1 drag=9\n"
+        "control LevelMonitor 6 100 20 300 28 3 picture=142\n";
+    artwork::FormDescription d = artwork::parseFormDescription(text, "7.form");
+    ASSERT_EQ(d.form->getControlCount(), 6u);
+
+    const auto* label = dynamic_cast<const LabelControl_KGL*>(d.form->getControl(1));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getTypeName(), "Label");
+    EXPECT_EQ(label->getText(), "a path");
+    EXPECT_EQ(label->getFontId(), 3u);
+    EXPECT_EQ(label->getBackgroundMode(), PanelItem_KGL::modeFramedPicture);
+    EXPECT_EQ(label->getBackgroundPicture(), 162u);
+    EXPECT_EQ(label->getTextAlignH(), TextItem_KGL::alignEnd);
+    EXPECT_EQ(label->getTextAlignV(), TextItem_KGL::alignCentre);
+    EXPECT_EQ(label->getTextMarginLeft(), 6);
+    EXPECT_EQ(label->getTextMarginTop(), 1);
+    EXPECT_EQ(label->getTextMarginRight(), 5);
+    EXPECT_EQ(label->getTextMarginBottom(), 2);
+
+    const auto* button = dynamic_cast<const SwitchControl_KGL*>(d.form->getControl(2));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->getTypeName(), "Switch");
+    EXPECT_EQ(button->getMode(), 4u);
+    EXPECT_FALSE(button->getToggle());
+    EXPECT_TRUE(button->getPressedFrames());
+    EXPECT_TRUE(button->getHoverFrames());
+    EXPECT_TRUE(button->getDisabledFrame());
+    EXPECT_EQ(button->getText(), "OK");
+
+    const auto* menu = dynamic_cast<const ButtonMenu_KGL*>(d.form->getControl(3));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->getTypeName(), "ButtonMenu");
+    EXPECT_EQ(menu->getItems(), "OMNI,-,1,2");
+
+    const auto* edit = dynamic_cast<const ValueEditControl_KGL*>(d.form->getControl(4));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->getFormat(), "%3.1f");
+    EXPECT_EQ(edit->getMaximum(), 24.0f);
+    EXPECT_TRUE(edit->getKeysEnabled());
+
+    const auto* spinner = dynamic_cast<const SelectorControl_KGL*>(d.form->getControl(5));
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_EQ(spinner->getPictureId(), 181u);
+    EXPECT_EQ(spinner->getSteps(), 33u);
+    EXPECT_TRUE(spinner->getFrameMode());
+    EXPECT_EQ(spinner->getDragMode(), 9u);
+
+    const auto* bar = dynamic_cast<const LevelMonitorControl_KGL*>(d.form->getControl(6));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->getTypeName(), "LevelMonitor");
+    EXPECT_EQ(bar->getPictureId(), 142u);
+
+    const std::string head = "form 1\nsize 99 99\n";
+    const struct
+    {
+        const char* line;
+        const char* where;
+    } faults[] = {
+        {"control Label 1 0 0 9 9 0 knob=1\n", "f:3: the type 'Label' has no field 'knob'"},
+        {"control Label 1 0 0 9 9 0 \"a\" \"b\"\n", "f:3: one caption at most"},
+        {"control Label 1 0 0 9 9 0 align=middle\n", "f:3: bad alignment"},
+        {"control Label 1 0 0 9 9 0 bg=stripes:3\n", "f:3: bg is none"},
+        {"control Label 1 0 0 9 9 0 margins=1,2\n", "f:3: margins are"},
+        {"control Switch 1 0 0 9 9 0 mode=5\n", "f:3: bad mode"},
+        {"control ValueEdit 1 0 0 9 9 0 format=%s\n", "f:3: bad format"},
+        {"control ValueEdit 1 0 0 9 9 0 max=nan\n", "f:3: bad max"},
+        {"control Selector 1 0 0 9 9 0 \"x\"\n", "f:3: the type 'Selector' takes no caption"},
+    };
+    for (const auto& f : faults)
+        expectRefused(head + f.line, f.where);
 }
 
 TEST(FormDescriptionTest, CaptionsKeepSpacesAndEscapes)
@@ -393,6 +492,195 @@ TEST(FormDescriptionTest, TheLibrarysDescriptionsAreValid)
         ++count;
     }
     EXPECT_GE(count, 3);
+}
+
+// ---- panels with a background of their own, and the fit of every text ----
+
+const artwork::FontSpec& fontSpecOf(std::uint32_t id)
+{
+    for (const artwork::FontSpec& f : artwork::fontSpecs())
+        if (f.id == id)
+            return f;
+    throw std::runtime_error("no font " + std::to_string(id));
+}
+
+int textWidth(std::uint32_t fontId, const std::string& text)
+{
+    const artwork::FontSpec& f = fontSpecOf(fontId);
+    return artwork::TextRenderer(std::string(OSTRUNE_FONT_DIR) + "/" + f.file, f.pixelSize).width(text);
+}
+
+int fontHeight(std::uint32_t fontId)
+{
+    const artwork::FontSpec& f = fontSpecOf(fontId);
+    const artwork::TextRenderer face(std::string(OSTRUNE_FONT_DIR) + "/" + f.file, f.pixelSize);
+    return face.ascender() + face.descender();
+}
+
+bool overlaps(const Rect& a, const Rect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+std::vector<artwork::FormDescription> libraryForms()
+{
+    std::vector<artwork::FormDescription> forms;
+    for (const auto& e : std::filesystem::directory_iterator(OSTRUNE_FORM_DIR)) {
+        if (e.path().extension() != ".form")
+            continue;
+        std::ifstream in(e.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        forms.push_back(artwork::parseFormDescription(text, e.path().filename().string()));
+    }
+    return forms;
+}
+
+TEST(PanelBackgroundTest, DecorationsAreReadAndDrawnOverTheTile)
+{
+    RegionPool pool;
+    const std::string text = "form 30\nsize 128 64\nbackground panel 300\n"
+                             "section 4 4 124 60 \"TITLE\"\n"
+                             "caption 10 40 60 53 \"Gain\" align=left\n"
+                             "well 70 20 120 36\n"
+                             "socket 70 40 78 48\n"
+                             "dbscale 100 40 110 60\n";
+    const artwork::FormDescription d = artwork::parseFormDescription(text, "30.form");
+    EXPECT_EQ(d.panelPicture, 300u);
+    EXPECT_EQ(d.form->getBackground().getMode(), PanelItem_KGL::modePicture);
+    EXPECT_EQ(d.form->getBackground().getPictureId(), 300u);
+    ASSERT_EQ(d.decorations.size(), 5u);
+    EXPECT_EQ(d.decorations[0].kind, artwork::Decoration::section);
+    EXPECT_EQ(d.decorations[0].font, theme::titleFont);
+    EXPECT_EQ(d.decorations[1].font, theme::captionFont);
+    EXPECT_EQ(d.decorations[1].align, 0u);
+
+    const artwork::DrawContext context{OSTRUNE_FONT_DIR};
+    const auto picture = artwork::renderPanelBackground(d, context);
+    ASSERT_EQ(picture->getWidth(), 128u);
+    ASSERT_EQ(picture->getHeight(), 64u);
+    EXPECT_FALSE(picture->getAlpha());
+    // Outside every decoration the tile shows unchanged.
+    const auto find = [](std::uint32_t id) {
+        for (const artwork::PictureSpec& s : artwork::pictureSpecs())
+            if (s.id == id)
+                return s;
+        throw std::runtime_error("no picture");
+    };
+    const auto tile = artwork::renderPicture(find(109), context);
+    EXPECT_EQ(picture->getPixels()[1 * 128 + 1], tile->getPixels()[1 * 64 + 1]);
+    EXPECT_EQ(picture->getPixels()[62 * 128 + 126], tile->getPixels()[62 * 64 + 62]);
+    // The caption's ink lies in its box, left-aligned, in the caption colour.
+    const Rect ink = artwork::textBounds(d.decorations[1], context);
+    EXPECT_EQ(ink.left, 10);
+    EXPECT_GE(ink.top, 40);
+    EXPECT_LE(ink.bottom, 53);
+    EXPECT_EQ(ink.right - ink.left, textWidth(theme::captionFont, "Gain"));
+    int lit = 0;
+    for (int y = ink.top; y < ink.bottom; ++y)
+        for (int x = ink.left; x < ink.right; ++x)
+            lit += ((picture->getPixels()[y * 128 + x] >> 16) & 0xFF) > 0x80 ? 1 : 0;
+    EXPECT_GT(lit, 10) << "the caption is drawn";
+    // The well is darker than the section around it.
+    const std::uint32_t well = picture->getPixels()[28 * 128 + 95];
+    EXPECT_LT((well >> 8) & 0xFF, 0x30u);
+}
+
+TEST(PanelBackgroundTest, DecorationFaultsNameTheirLine)
+{
+    RegionPool pool;
+    struct Case
+    {
+        const char* text;
+        const char* where;
+    };
+    const Case cases[] = {
+        {"form 1\nsize 9 9\nbackground framed 109\ncaption 0 0 5 5 \"a\"\n", "f:4: 'caption' needs a panel"},
+        {"form 1\nsize 9 9\nbackground panel 300\ncaption 0 0 5 5\n", "f:4: a caption needs its text"},
+        {"form 1\nsize 9 9\nbackground panel 300\nwell 0 0 5 5 \"a\"\n", "f:4: 'well' takes no text"},
+        {"form 1\nsize 9 9\nbackground panel 300\nsection 5 0 5 5\n", "f:4: the box is empty"},
+        {"form 1\nsize 9 9\nbackground panel 300\ncaption 0 0 5 5 \"a\" font=13\n", "f:4: bad font"},
+        {"form 1\nsize 9 9\nbackground panel 300\ncaption 0 0 5 5 \"a\" align=up\n", "f:4: bad align"},
+        {"form 1\nsize 9 9\nbackground panel 300\nsocket 0 0 5\n", "f:4: 'socket' needs four edges"},
+        {"form 1\nsize 9 9\ncontrol TextEdit 1 0 0 5 5 3 bg=colour:0xFF000000\n", "f:3: a text edit's background"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            artwork::parseFormDescription(c.text, "f");
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.where, 0), 0u) << e.what();
+        }
+    }
+}
+
+TEST(FormDescriptionTest, TextEditsTakeTheLookOfATextPanel)
+{
+    RegionPool pool;
+    const artwork::FormDescription d = artwork::parseFormDescription(
+        "form 7\nsize 300 100\ncontrol TextEdit 1 0 0 200 40 3 bg=framed:161 font=3 margins=6,4,5,3 multiline=1 "
+        "sizing=0x10 \"notes\"\n",
+        "7.form");
+    const auto* edit = dynamic_cast<const TextEditControl_KGL*>(d.form->getControl(1));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->getTypeName(), "TextEdit");
+    EXPECT_EQ(edit->getText(), "notes");
+    EXPECT_EQ(edit->getFontId(), 3u);
+    EXPECT_EQ(edit->getBackgroundMode(), PanelItem_KGL::modeFramedPicture);
+    EXPECT_EQ(edit->getBackgroundPicture(), 161u);
+    EXPECT_EQ(edit->getLeftMargin(), 6);
+    EXPECT_EQ(edit->getTopMargin(), 4);
+    EXPECT_EQ(edit->getRightMargin(), 5);
+    EXPECT_EQ(edit->getBottomMargin(), 3);
+    EXPECT_TRUE(edit->getScrollBarsEnabled());
+    EXPECT_EQ(edit->getSizing(), 0x10u);
+}
+
+// What a musician reads must be whole: every text of a label, switch or
+// caption of the editor's panels fits inside its box with the margins and
+// the font it has, no caption or section title lies over a control, and no
+// two captions meet.
+TEST(FormDescriptionTest, EveryTextOfTheEditorsFormsFitsAndCoversNoControl)
+{
+    RegionPool pool;
+    const artwork::DrawContext context{OSTRUNE_FONT_DIR};
+    // The dialogs' forms (options, progress, about) are not the editor's.
+    const std::set<std::int32_t> dialogForms = {8, 17, 18, 20, 22, 24, 25};
+    for (const artwork::FormDescription& d : libraryForms()) {
+        if (dialogForms.count(d.id) || d.id == 900)
+            continue;
+        SCOPED_TRACE("form " + std::to_string(d.id));
+        std::vector<Rect> controls;
+        for (std::size_t i = 0; i < d.form->getControlCount(); ++i) {
+            const Control_KGL* c = d.form->getControlAt(i);
+            controls.push_back(c->getRect());
+            const auto* panel = dynamic_cast<const TextPanelControl_KGL*>(c);
+            if (!panel || panel->getText().empty() || panel->getFontId() == 0)
+                continue;
+            SCOPED_TRACE("control " + std::to_string(c->getId()) + " \"" + panel->getText() + "\"");
+            const Rect& r = c->getRect();
+            EXPECT_LE(textWidth(panel->getFontId(), panel->getText()),
+                      r.right - r.left - panel->getTextMarginLeft() - panel->getTextMarginRight());
+            EXPECT_LE(fontHeight(panel->getFontId()),
+                      r.bottom - r.top - panel->getTextMarginTop() - panel->getTextMarginBottom());
+        }
+        std::vector<Rect> texts;
+        for (const artwork::Decoration& dec : d.decorations) {
+            const Rect ink = artwork::textBounds(dec, context);
+            if (ink.isEmpty())
+                continue;
+            SCOPED_TRACE("line " + std::to_string(dec.lineNumber) + " \"" + dec.text + "\"");
+            EXPECT_GE(ink.left, dec.box.left);
+            EXPECT_GE(ink.top, dec.box.top);
+            EXPECT_LE(ink.right, dec.box.right);
+            EXPECT_LE(ink.bottom, dec.box.bottom);
+            for (const Rect& c : controls)
+                EXPECT_FALSE(overlaps(ink, c)) << "over the control at " << c.left << "," << c.top;
+            for (const Rect& t : texts)
+                EXPECT_FALSE(overlaps(ink, t));
+            texts.push_back(ink);
+        }
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Framework/Dialog_KGL.h"
 
 #include "Events/Events_UIA.h"
+#include "Events/Keys_UIA.h"
 #include "FormManager_KGL.h"
 #include "GDI/DeviceContext_UIA.h"
 #include "GDI/Picture_UIA.h"
@@ -12,10 +13,20 @@ namespace {
 // windows of higher priority.
 constexpr std::int32_t viewTimerPriority = -10;
 
+bool isPlainEscape(const void* data)
+{
+    if (!data)
+        return false;
+    const std::uint32_t key = static_cast<const KeyEvent*>(data)->key;
+    const std::uint32_t modifiers = Modifier_UIA::shift | Modifier_UIA::ctrl | Modifier_UIA::alt;
+    return key != Keys_UIA::noKey && (key & Keys_UIA::codeMask) == Keys_UIA::escape && !(key & modifiers);
+}
+
 } // namespace
 
 Dialog_KGL::DialogView::DialogView(Dialog_KGL& dialog)
     : ManagerContainer_KGL(&dialog, dialog.getFormManager(), false)
+    , dialog(dialog)
 {
 }
 
@@ -52,6 +63,16 @@ bool Dialog_KGL::DialogView::handleMessage(std::uint32_t message, void* data)
         unsubscribeTimer(subscription);
         subscription = nullptr;
         return manager->handleEvent(message, data) || base;
+    case EventNumber_UIA::keyDown:
+        // A field being edited takes its own Escape (it restores its text).
+        if (manager->handleEvent(message, data))
+            return true;
+        if (isPlainEscape(data))
+        {
+            dialog.requestCancel();
+            return true;
+        }
+        return base;
     default:
         return manager->handleEvent(message, data) || base;
     }
@@ -117,6 +138,18 @@ bool Dialog_KGL::run(const WindowParams& p, WindowBase_UIA* parent)
         copy.flags |= WindowParams::sizeGiven | WindowParams::clientSize;
     }
     return Dialog_UIA::run(copy, Dialog_UIA::modal);
+}
+
+bool Dialog_KGL::requestCancel()
+{
+    if (!getImplementation())
+        return false;
+    AllowEvent allow;
+    allow.allow = 1;
+    if (!send(EventNumber_UIA::dialogCancelled, &allow) || allow.allow != 1)
+        return false;
+    close();
+    return true;
 }
 
 bool Dialog_KGL::handleMessage(std::uint32_t message, void* data)

@@ -19,6 +19,11 @@ struct WindowParams;
 //
 // The dialog is the manager's link for windows and resources; the view
 // shares the manager without owning it and is what the manager draws into.
+//
+// The view has the keyboard, so the window library's own Escape handling
+// (which hears only keys sent to the dialog's window) never sees the key: an
+// Escape without modifiers that no form takes is turned into the dialog's
+// cancel request here, and ends the dialog as it ends a message box.
 // A dialog made without a manager makes its own and deletes it with itself;
 // a manager given to it stays alive.
 class Dialog_KGL : public Dialog_UIA, public ManagerContainer_KGL
@@ -49,6 +54,10 @@ public:
     // The view window (tests).
     ChildWindow_UIA& getView() { return view; }
 
+    // The request Escape makes: 1000010 with allow 1; the dialog ends when it
+    // was consumed and allow stayed 1. Answers whether it ended.
+    bool requestCancel();
+
 private:
     // The child window that shows the manager's off-screen picture: redrawn
     // whole when created, then on the application's tick; every other event
@@ -64,6 +73,7 @@ private:
         bool handleMessage(std::uint32_t message, void* data) override;
 
     private:
+        Dialog_KGL& dialog;
         EventTimerSubscription_UIA* subscription = nullptr;
     };
 

@@ -185,4 +185,50 @@ TEST_F(DialogKGLX11, AGivenManagerStaysAliveAndAnOwnedOneGoesWithTheDialog)
     EXPECT_TRUE(ownedGone);
 }
 
+// A dialog that counts the cancel requests it hears.
+class CancelCountingDialog : public Dialog_KGL
+{
+public:
+    CancelCountingDialog() : Dialog_KGL(nullptr, nullptr, true) {}
+    bool handleMessage(std::uint32_t message, void* data) override
+    {
+        cancels += message == EventNumber_UIA::dialogCancelled;
+        return Dialog_KGL::handleMessage(message, data);
+    }
+    int cancels = 0;
+};
+
+// The view has the keyboard: an Escape no form takes ends the dialog as it
+// ends a message box; one a form takes, or one with a modifier, does not.
+TEST_F(DialogKGLX11, EscapeThatNoFormTakesCancelsTheDialog)
+{
+    struct Case
+    {
+        const char* what;
+        bool formTakesKeys;
+        unsigned int state;
+        bool cancels;
+    };
+    const Case cases[] = {
+        {"plain Escape", false, 0, true},
+        {"Escape a form takes", true, 0, false},
+        {"Shift+Escape", false, ShiftMask, false},
+    };
+    for (const Case& c : cases) {
+        CancelCountingDialog dialog;
+        dialog.getFormManager()->appendForm(&form, true);
+        probe->answer = c.formTakesKeys;
+        ModalDriver driver(*app.application);
+        driver.then([&] { sender.key(dialog.getView().getHWND(), XK_Escape, c.state); });
+        driver.then([&] {});
+        // Reached only when the Escape left the dialog open.
+        driver.then([&] { closeBox(dialog.getHWND()); });
+        EXPECT_TRUE(dialog.run(WindowParams(), &attached)) << c.what;
+        EXPECT_EQ(dialog.cancels, c.cancels ? 1 : 0) << c.what;
+        EXPECT_EQ(dialog.getResult(), -1) << c.what << ": the base never writes the result";
+        EXPECT_EQ(driver.done(), !c.cancels) << c.what;
+        dialog.getFormManager()->removeForm(&form);
+    }
+}
+
 } // namespace
