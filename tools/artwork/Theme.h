@@ -46,7 +46,8 @@
 //     controls, 32 pixels (113, 117) for the rest; 128 frames. From the
 //     outside in: the modulation ring (dark until the range strips 155/1
 //     and 153/3 light it), the value track with the lit arc, the cap with
-//     a light pointer from a third of its radius to its rim.
+//     a light pointer from the middle to its rim. Knobs drag vertically
+//     with sensitivity 0.25: the whole range over four knob heights.
 //
 // Meters
 //   - A meter's scale stands beside it ("dbscale" in a description): the

@@ -9,11 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "Common/Region_GP.h"
 #include "Controls/TextEditControl_KGL.h"
 #include "Events/Events_UIA.h"
-#include "Framework/ControlRegistry.h"
 #include "Lumivant APP/SibrantApp.h"
+#include "EditorForms.h"
 #include "MessageCapture.h"
 #include "ResourceManager_KGL.h"
 #include "Streams/MemoryStream_GP.h"
@@ -38,11 +37,6 @@ class InfoFormTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        bool registered = false;
-        for (std::size_t i = 0; i < ControlRegistry::getEntryCount(); ++i)
-            registered = registered || ControlRegistry::getEntry(i)->name == "TextEdit";
-        if (!registered)
-            SibrantApp::registerControlTypes();
         ASSERT_TRUE(resources.open(1, 1));
         panel.setResourceManager(&resources);
         ASSERT_TRUE(panel.create(0));
@@ -63,11 +57,7 @@ protected:
         panel.handleMessage(EventNumber_UIA::timer, &t);
     }
 
-    struct RegionPool
-    {
-        RegionPool() { Region_GP::initPool(); }
-        ~RegionPool() { Region_GP::exitPool(); }
-    } pool;
+    testsupport::EditorFormsScope forms;
     ResourceManager_KGL resources;
     InfoForm panel;
 };

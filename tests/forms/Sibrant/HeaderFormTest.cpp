@@ -14,17 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "Common/Region_GP.h"
 #include "Controls/LabelControl_KGL.h"
 #include "Controls/TextEditControl_KGL.h"
 #include "Controls/LevelMonitorControl_KGL.h"
 #include "Events/Events_UIA.h"
 #include "Files/FileName_GP.h"
-#include "Framework/ControlRegistry.h"
 #include "Kolm/KolmApp.h"
 #include "Kolm/KolmProductImpl.h"
 #include "Lumivant APP/SibrantApp.h"
 #include "Menus/PopupMenu_KGL.h"
+#include "EditorForms.h"
 #include "MessageCapture.h"
 #include "ResourceManager_KGL.h"
 #include "Synth/SibrantLiveInput.h"
@@ -53,11 +52,6 @@ class HeaderFormTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        bool registered = false;
-        for (std::size_t i = 0; i < ControlRegistry::getEntryCount(); ++i)
-            registered = registered || ControlRegistry::getEntry(i)->name == "Switch";
-        if (!registered)
-            SibrantApp::registerControlTypes();
         ASSERT_TRUE(resources.open(1, 1));
         TestInstance::Host host;
         host.resources = &resources;
@@ -118,11 +112,7 @@ protected:
         return l ? l->getText() : "<none>";
     }
 
-    struct RegionPool
-    {
-        RegionPool() { Region_GP::initPool(); }
-        ~RegionPool() { Region_GP::exitPool(); }
-    } pool;
+    testsupport::EditorFormsScope forms;
     ResourceManager_KGL resources;
     std::unique_ptr<TestInstance> instance;
     SibrantEditor* editor = nullptr;

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "Common/Region_GP.h"
 #include "Control_KGL.h"
+#include "EditorForms.h"
 #include "Events/Events_UIA.h"
 #include "GDI/Picture_UIA.h"
 #include "Lumivant APP/SibrantApp.h"
@@ -84,12 +84,6 @@ class SibrantEditorLayout : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // The toolkit's control types, as the plug-in registers them.
-        static const bool registered = [] {
-            SibrantApp::registerControlTypes();
-            return true;
-        }();
-        (void)registered;
         ASSERT_TRUE(resources.open(1, 1));
         app.resources = &resources;
         app.editor = &editor;
@@ -142,12 +136,7 @@ protected:
         return c->isVisible() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "hidden";
     }
 
-    // Forms keep what they must redraw as regions.
-    struct RegionPool
-    {
-        RegionPool() { Region_GP::initPool(); }
-        ~RegionPool() { Region_GP::exitPool(); }
-    } pool;
+    testsupport::EditorFormsScope forms;
     ResourceManager_KGL resources;
     SibrantApp app;
     SibrantEditor editor;
