@@ -141,6 +141,7 @@ bool SibrantApp::setUp()
 
     loadOptions();
     scanAllContentFolders();
+    setUpFinished.store(true, std::memory_order_relaxed);
     return true;
 }
 

@@ -334,6 +334,9 @@ public:
     bool editorChunkHasFourViewFlags = false;
     std::atomic<bool> presetReadInProgress{false};
     bool foldersInitialised = false;
+    // Set once setUp has built everything and scanned the content folders;
+    // the editor's panels leave their timer ticks alone until then.
+    std::atomic<bool> setUpFinished{false};
     std::atomic<bool> editorOpen{false};
     bool showProgressDialogs = true;
     ResourceManager_KGL* resources = nullptr;

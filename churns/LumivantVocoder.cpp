@@ -402,6 +402,12 @@ void LumivantVocoder::getParameterDisplay(int32_t index, char* text) const
     std::snprintf(text, textCapacity, "%1.2f", static_cast<double>(getParameter(index)));
 }
 
+void LumivantVocoder::setGroupValue(int32_t index, float value)
+{
+    if (index >= 0 && index < parameterCount)
+        params_[index].store(value, std::memory_order_relaxed);
+}
+
 void LumivantVocoder::setGroupOffset(int32_t channel, float value)
 {
     params_[channel != 0 ? groupOffsetBParameter : groupOffsetAParameter].store(value, std::memory_order_relaxed);

@@ -128,6 +128,9 @@ public:
     float getParameter(int32_t index) const;
     // "%1.2f" of the plain value; nothing for other indices.
     void getParameterDisplay(int32_t index, char* text) const;
+    // params[index] = value for index 0..5, without telling the editor (the
+    // editor's own knobs write this way). Other indices change nothing.
+    void setGroupValue(int32_t index, float value);
     // params[4] for any non-zero channel, else params[2]; no notification.
     void setGroupOffset(int32_t channel, float value);
     // params[5] for any non-zero channel, else params[3]; no notification.
@@ -173,6 +176,15 @@ public:
     void getFxParameterDisplay(int32_t slot, int32_t index, char* text) const;
     float getFxParameter(int32_t slot, int32_t index) const;
     bool setFxParameter(int32_t slot, int32_t index, float value);
+    // Runs use(effect) with the installed effect of slot 0 or 1, held against
+    // a replacement on another thread for the length of the call, as the
+    // texts above are (so it waits out a replacement: never from the audio
+    // thread). The editor reaches an effect's modulation matrix and MIDI map
+    // this way. use must not call the slot accessors of this class (it would
+    // wait for a replacement that waits for it). False, without the call,
+    // for another slot or while no effect is installed.
+    template <typename Use>
+    bool useFx(int32_t slot, Use&& use) const;
     Compressor* getCompressor() const { return compressor_.get(); }
     GainTrim* getGainTrim() const { return gainTrim_.get(); }
 
@@ -346,3 +358,17 @@ private:
     Zuordnung patches_[bandSettingCount];
     bool earlierModsFormat_ = false;
 };
+
+template <typename Use>
+bool LumivantVocoder::useFx(int32_t slot, Use&& use) const
+{
+    if (slot < 0 || slot >= slotCount)
+        return false;
+    EffectSlot& s = slots_[slot];
+    s.enter();
+    ModulationChurn* effect = s.effect.load(std::memory_order_acquire);
+    if (effect)
+        use(*effect);
+    s.leave();
+    return effect != nullptr;
+}

@@ -4,6 +4,8 @@
 #include "Kolm/KolmProductImpl.h"
 #include "Lumivant APP/SibrantApp.h"
 #include "Events/Events_UIA.h"
+#include "Control Rate Modules/EnvelopeFollowerModule.h"
+#include "Control Rate Modules/VoxDetectorModule.h"
 
 namespace {
 
@@ -623,10 +625,15 @@ void SibrantEditor::setGroupDisplays(bool on, bool apply)
 {
     storeViewFlag(groupPatchbayView, on);
     // The input panels show groups or bands; they re-read their controls.
+<<<<<<< HEAD
     if (doNowOrLater(groupDisplaysWork)) {
         inputAPanel_.refreshAll();
         inputBPanel_.refreshAll();
     }
+=======
+    inputAPanel_.setGroupMode(on);
+    inputBPanel_.setGroupMode(on);
+>>>>>>> panelsA
     if (apply)
         applyViews();
 }
@@ -676,6 +683,8 @@ void SibrantEditor::open()
     for (SibrantForm* panel : panels_)
         panel->setHelpLine(header_.getNameLabel(), header_.getValueLabel(), header_.getHelpLabel(),
                            header_.getMidiLabel());
+    // The signal path's panels get their engine objects and channels first.
+    handOverEngineObjects();
     SibrantForm* const appendOrder[] = {&mixPanel_,       &outputPanel_,    &groupPatchPanel_, &inputAPanel_,
                                         &effectsAPanel_,  &filePlayerPanel_, &inputBPanel_,    &effectsBPanel_,
                                         &morphPanel_,     &oscSynthPanel_,  &waveSynthPanel_,  &keyboardPanel_,
@@ -737,15 +746,43 @@ void SibrantEditor::passFftSize(int size)
 
 void SibrantEditor::notifyEngineValue(int /*value*/) {}
 
-void SibrantEditor::setBandCount(int /*count*/)
+void SibrantEditor::setBandCount(int count)
 {
-    // The input panels' spectrum displays and the group patch bay follow the
-    // band count; the stand-ins have none.
+    inputAPanel_.setGroupCount(count);
+    inputBPanel_.setGroupCount(count);
+    groupPatchPanel_.setGroupCount(count);
+}
+
+void SibrantEditor::handOverEngineObjects()
+{
+    SibrantApp* m = model_;
+    mixPanel_.setMixer(m ? m->mixer : nullptr);
+    outputPanel_.setVocoder(m ? m->vocoder : nullptr);
+    outputPanel_.setCurves(&curves_);
+    groupPatchPanel_.setVocoder(m ? m->vocoder : nullptr);
+    inputAPanel_.setChannel(0);
+    inputAPanel_.setLiveInput(m ? m->liveInputA : nullptr);
+    inputBPanel_.setChannel(1);
+    inputBPanel_.setLiveInput(m ? m->liveInputB : nullptr);
+    effectsAPanel_.setChannel(0);
+    effectsAPanel_.setVocoder(m ? m->vocoder : nullptr);
+    effectsAPanel_.setLiveInput(m ? m->liveInputA : nullptr);
+    effectsBPanel_.setChannel(1);
+    effectsBPanel_.setVocoder(m ? m->vocoder : nullptr);
+    effectsBPanel_.setLiveInput(m ? m->liveInputB : nullptr);
+    filePlayerPanel_.setTape(m ? m->tape : nullptr);
+    // Sources 6 to 9: the envelope followers and the detectors of A and B.
+    const auto source = [m](int i) { return m ? m->sources[i] : nullptr; };
+    analogFxPanel_.setModules(dynamic_cast<EnvelopeFollowerModule*>(source(6)),
+                              dynamic_cast<EnvelopeFollowerModule*>(source(7)),
+                              dynamic_cast<VoxDetectorModule*>(source(8)),
+                              dynamic_cast<VoxDetectorModule*>(source(9)));
 }
 
 void SibrantEditor::setAssignSource(ControlRateModule* source)
 {
     assignSource_.store(source, std::memory_order_relaxed);
+<<<<<<< HEAD
     if (doNowOrLater(assignSourceWork))
         passAssignSource();
 }
@@ -755,10 +792,17 @@ void SibrantEditor::passAssignSource()
     ControlRateModule* source = assignSource_.load(std::memory_order_relaxed);
     for (SibrantForm* panel : {&mixPanel_, &groupPatchPanel_, &inputAPanel_, &inputBPanel_, &effectsAPanel_,
                                &effectsBPanel_, &morphPanel_, &oscSynthPanel_, &waveSynthPanel_, &filePlayerPanel_}) {
+=======
+    SibrantForm* const assigning[] = {&mixPanel_,      &groupPatchPanel_, &inputAPanel_,   &inputBPanel_,
+                                      &effectsAPanel_, &effectsBPanel_,   &morphPanel_,    &oscSynthPanel_,
+                                      &waveSynthPanel_, &filePlayerPanel_};
+    for (SibrantForm* panel : assigning) {
+>>>>>>> panelsA
         panel->setAssignSource(source);
         panel->onAssignModeChanged();
     }
-    for (SibrantForm* panel : {&lfoPanel_, &analogFxPanel_, &sequencerPanel_})
+    SibrantForm* const sources[] = {&lfoPanel_, &analogFxPanel_, &sequencerPanel_};
+    for (SibrantForm* panel : sources)
         panel->refreshAll();
 }
 

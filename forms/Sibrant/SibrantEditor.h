@@ -10,8 +10,15 @@
 #include "Framework/ControlListener.h"
 #include "controls/BreakPointCurves.h"
 #include "forms/Generic/InfoForm.h"
+#include "forms/Sibrant/AnalysisForm.h"
+#include "forms/Sibrant/GroupForm.h"
 #include "forms/Sibrant/HeaderForm.h"
+#include "forms/Sibrant/LiveInputForm.h"
 #include "forms/Sibrant/PanelStandIn.h"
+#include "forms/Sibrant/SibrantInputForm_A.h"
+#include "forms/Sibrant/SibrantOutputForm.h"
+#include "forms/Sibrant/SibrantStrip.h"
+#include "forms/Sibrant/SibrantTapeForm.h"
 #include "forms/Sibrant/ParameterDirtyTable.h"
 
 class ControlRateModule;
@@ -28,9 +35,9 @@ class Stream_GP;
 // whenever the set of visible panels changes. The editor glue owns it and
 // shows its off-screen picture while the host's window is open.
 //
-// The header and the info panel are built; the fifteen other panels stand
-// in with their own forms (their size, rail, caps and title) until they are
-// built, so the views stack every panel at its true height.
+// The synth and modulation panels that are not built yet stand in with
+// their own forms (their size, rail, caps and title), so the views stack
+// every panel at its true height.
 //
 // Threads. notifyParameterChanged may come from the audio thread: it only
 // marks the panel (relaxed bytes, no lock, no allocation). Everything else
@@ -263,6 +270,9 @@ private:
     std::int32_t layOutInputAGroup();
     std::int32_t layOutInputBGroup();
     std::int32_t layOutModulationGroup();
+    // The mixer, the core, the live inputs, the file player and the analysis
+    // sources to the panels that show them, with their channels.
+    void handOverEngineObjects();
     // The host is told of a coming size change (notice) or asked for the
     // new size.
     void resizeHost(bool noticeOnly, std::int32_t height);
@@ -297,21 +307,21 @@ private:
     // The panels, in construction order (destroyed in the reverse order,
     // then the manager).
     HeaderForm header_;
-    PanelStandIn outputPanel_{2, "OUTPUT"};
+    SibrantOutputForm outputPanel_;
     InfoForm infoPanel_;
-    PanelStandIn mixPanel_{19, "MIX"};
-    PanelStandIn groupPatchPanel_{4, "GROUP PATCH"};
-    PanelStandIn inputAPanel_{13, "INPUT A"};
-    PanelStandIn inputBPanel_{13, "INPUT B"};
-    PanelStandIn filePlayerPanel_{7, "TAPE"};
+    SibrantStrip mixPanel_;
+    GroupForm groupPatchPanel_;
+    LiveInputForm inputAPanel_;
+    LiveInputForm inputBPanel_;
+    SibrantTapeForm filePlayerPanel_;
     PanelStandIn morphPanel_{9, "MORPH"};
     PanelStandIn oscSynthPanel_{15, "OSC SYNTH"};
     PanelStandIn keyboardPanel_{10, "KEYBOARD"};
-    PanelStandIn effectsAPanel_{27, "EFFECTS A"};
-    PanelStandIn effectsBPanel_{27, "EFFECTS B"};
+    SibrantInputForm_A effectsAPanel_;
+    SibrantInputForm_A effectsBPanel_;
     PanelStandIn waveSynthPanel_{3, "WAVE SYNTH"};
     PanelStandIn lfoPanel_{12, "LFO"};
-    PanelStandIn analogFxPanel_{23, "ANALOG FX"};
+    AnalysisForm analogFxPanel_;
     PanelStandIn sequencerPanel_{21, "SEQUENCER"};
     Form_KGL spacers_[spacerCount];
     Form_KGL closingStrip_;

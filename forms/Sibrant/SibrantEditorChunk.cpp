@@ -85,5 +85,11 @@ bool SibrantEditor::setChunk(Stream_GP& stream, int type)
         model_->legacyModulationsLoaded = true;
     if (!stream.hasFailed())
         infoPanel_.setChunk(stream);
+    // On the GUI thread the equaliser takes its curves at once; elsewhere on
+    // its next tick (the notes panel sees to its own).
+    if (isGuiThread())
+        outputPanel_.curvesReplaced();
+    else
+        outputPanel_.requestCurvesReplaced();
     return !stream.hasFailed();
 }

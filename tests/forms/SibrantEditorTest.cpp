@@ -31,6 +31,21 @@ std::string cell(int panel, int index, int sub)
     return std::to_string(panel) + "/" + std::to_string(index) + "/" + std::to_string(sub);
 }
 
+// The panels of the signal path, which mark only the parameters their
+// knobs show.
+bool showsOnlyItsKnobs(int panel)
+{
+    switch (panel)
+    {
+    case E::mixPanel: case E::groupPatchPanel: case E::inputAPanel: case E::inputBPanel:
+    case E::effectsAPanel: case E::effectsBPanel: case E::outputPanel: case E::filePlayerPanel:
+    case E::analogFxPanel:
+        return true;
+    default:
+        return false;
+    }
+}
+
 struct RouteCase
 {
     int source, index;
@@ -106,6 +121,11 @@ TEST(SibrantEditorNotify, RoutesEachSourceToThePanelThatShowsIt)
 {
     for (const auto& r : routes)
     {
+        // The signal path's panels mark only the parameters they show, once
+        // built: their routing is tested with their forms
+        // (tests/forms/Sibrant/SignalPathPanelsTest.cpp).
+        if (showsOnlyItsKnobs(r.panel))
+            continue;
         SibrantEditor editor;
         editor.notifyParameterChanged(r.source, r.index, false);
         const auto got = marks(editor);
@@ -149,10 +169,10 @@ TEST(SibrantEditorNotify, SynthEditorPanelIsChosenAtTheTimeOfTheCall)
 TEST(SibrantEditorNotify, ControllerFlagEndsTheControlsLearnAndTicksTakeTheMarks)
 {
     SibrantEditor editor;
-    editor.notifyParameterChanged(4, 2, true);
-    editor.notifyParameterChanged(5, 2, false);
-    ParameterDirtyTable* a = editor.getDirtyTable(E::effectsAPanel);
-    ParameterDirtyTable* b = editor.getDirtyTable(E::effectsBPanel);
+    editor.notifyParameterChanged(11, 2, true);
+    editor.notifyParameterChanged(19, 2, false);
+    ParameterDirtyTable* a = editor.getDirtyTable(E::lfoPanel);
+    ParameterDirtyTable* b = editor.getDirtyTable(E::sequencerPanel);
     EXPECT_TRUE(a->isLearnEnded(2, 0));
     EXPECT_FALSE(b->isLearnEnded(2, 0));
 

@@ -142,11 +142,14 @@ VstIntPtr TestInstance::callback(AEffect* e, VstInt32 opcode, VstInt32 index, Vs
     return self->answer(opcode, index, value, ptr, opt);
 }
 
-VstIntPtr TestInstance::answer(VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float)
+VstIntPtr TestInstance::answer(VstInt32 opcode, VstInt32 index, VstIntPtr, void* ptr, float opt)
 {
     if (opcode >= 0 && opcode < static_cast<VstInt32>(calls.size()))
         ++calls[static_cast<size_t>(opcode)];
     switch (opcode) {
+    case audioMasterOpcode::automate:
+        automations.push_back({index, opt});
+        return 0;
     case audioMasterOpcode::version:
         return kVstVersion;
     case audioMasterOpcode::getProductString:

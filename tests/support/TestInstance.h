@@ -63,6 +63,15 @@ public:
 
     int32_t hostCalls(VstInt32 opcode) const;
 
+    // The automation notices the instance sent (audioMasterAutomate), in
+    // order.
+    struct Automation
+    {
+        int32_t index;
+        float value;
+    };
+    std::vector<Automation> automations;
+
 private:
     static VstIntPtr callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                               float opt);

@@ -50,6 +50,29 @@ Bytes chunkWithFullEditorView()
     return instance.getChunk();
 }
 
+Bytes chunkWithEveryEditorView()
+{
+    testsupport::TestInstance instance;
+    EXPECT_TRUE(instance.ok());
+    SibrantApp& app = instance.app();
+    // The group knobs of the input panels show while group vocoding is on.
+    app.setGroupVocodingMode(true, false);
+    SibrantEditor& editor = *app.editor;
+    editor.setCollapsed(false);
+    editor.setGroupPatchbayVisible(true);
+    editor.setMixPanelVisible(true);
+    editor.setEffectsPanelVisible(0, true);
+    editor.setEffectsPanelVisible(1, true);
+    editor.setSynthEditorVisible(true);
+    editor.setMorphPanelVisible(true);
+    editor.setKeyboardPanelVisible(true);
+    editor.setFileplayerVisible(true);
+    editor.setLfoPanelVisible(true);
+    editor.setAnalogFxPanelVisible(true);
+    editor.setSequencerPanelVisible(true);
+    return instance.getChunk();
+}
+
 SibrantApp& rootOf(VstHost& host)
 {
     auto* plugIn = static_cast<SibrantVSTPlug*>(static_cast<AudioEffect*>(host.effect()->object));

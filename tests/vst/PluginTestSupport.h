@@ -181,6 +181,9 @@ Bytes nonDefaultChunk();
 Bytes chunkWithLfoOnSynthVolume();
 // The editor in its full view (the edit panels shown), the rest default.
 Bytes chunkWithFullEditorView();
+// Every view of the editor on (group vocoding too, so that every control of
+// the input panels shows).
+Bytes chunkWithEveryEditorView();
 
 // The instrument root inside the loaded library. The library and the tests
 // are built from the same code, so a test can read the root's state and call

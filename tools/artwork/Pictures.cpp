@@ -111,8 +111,18 @@ void drawRangeHigh(Canvas& c, int frame)
 {
     const KnobGeometry g = knobGeometry(c.width());
     c.clear(theme::clear);
-    knobArc(c, g.centre, g.ringInner, g.ringOuter, 1.0 - static_cast<double>(frame) / (knobFrames - 1), 1.0,
-            ringGround);
+    // The knobs pick the two frames by truncation, so an empty range (low
+    // and high end the same) gives frames that add up to one less than the
+    // last: the cover starts one frame lower, so that no sliver stays lit.
+    knobArc(c, g.centre, g.ringInner, g.ringOuter,
+            std::max(0.0, 1.0 - static_cast<double>(frame + 1) / (knobFrames - 1)), 1.0, ringGround);
+    // The cover is opaque wherever it reaches, its soft edges too: the ring
+    // is only a pixel and a half wide, and through a half-covered edge the
+    // lower strip's amber would glow on as a dim range where there is none.
+    for (int y = 0; y < c.height(); ++y)
+        for (int x = 0; x < c.width(); ++x)
+            if (c.get(x, y) >> 24)
+                c.set(x, y, ringGround);
 }
 
 // A seamless slate texture: a brushed grain along the rows and a fine noise.

@@ -435,6 +435,18 @@ void VstHost::setSizeWindowHandler(std::function<bool(int32_t, int32_t)> handler
     sizeWindowHandler = std::move(handler);
 }
 
+std::vector<VstHost::AutomationNotice> VstHost::automationNotices() const
+{
+    const std::lock_guard<std::mutex> hold(noticesLock);
+    return notices;
+}
+
+void VstHost::clearAutomationNotices()
+{
+    const std::lock_guard<std::mutex> hold(noticesLock);
+    notices.clear();
+}
+
 int32_t VstHost::hostCallCount(VstInt32 opcode) const
 {
     return opcode >= 0 && opcode < kCallSlots ? callCounts[static_cast<size_t>(opcode)] : 0;
@@ -454,16 +466,18 @@ VstIntPtr VstHost::hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index
 VstIntPtr VstHost::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                           float opt)
 {
-    (void)index;
     (void)value;
-    (void)opt;
     if (opcode >= 0 && opcode < kCallSlots)
         ++callCounts[static_cast<size_t>(opcode)];
     namespace op = audioMasterOpcode;
     switch (opcode) {
     case op::version:
         return kVstVersion;
-    case op::automate:
+    case op::automate: {
+        const std::lock_guard<std::mutex> hold(noticesLock);
+        notices.push_back({index, opt});
+        return 0;
+    }
     case op::currentId:
     case op::idle:
         return 0;

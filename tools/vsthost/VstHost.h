@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,16 @@ public:
 
     // What the plug-in asked of the host, for checks.
     int32_t hostCallCount(VstInt32 opcode) const;
+    // The parameters the plug-in reported as changed (audioMasterAutomate),
+    // in order; the list can be emptied between checks. The callback may
+    // come from any thread: the list is guarded.
+    struct AutomationNotice
+    {
+        int32_t index;
+        float value;
+    };
+    std::vector<AutomationNotice> automationNotices() const;
+    void clearAutomationNotices();
     int64_t samplePosition() const { return position; }
 
     static VstIntPtr hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index,
@@ -108,6 +119,8 @@ private:
     std::string directory;
     std::vector<unsigned char> chunkBytes;  // kept alive after effSetChunk
     std::vector<int32_t> callCounts;
+    mutable std::mutex noticesLock;
+    std::vector<AutomationNotice> notices;
     int32_t timeQueries = 0;
     std::function<bool(int32_t, int32_t)> sizeWindowHandler;
     // Storage for one block's event list, sized once per run.

@@ -1,0 +1,268 @@
+#include "forms/Sibrant/GroupForm.h"
+
+#include <atomic>
+#include <cstdio>
+#include <iterator>
+
+#include "Events/Events_UIA.h"
+#include "Framework/ControlMessages_KGL.h"
+#include "Lumivant APP/SibrantApp.h"
+#include "churns/LumivantVocoder.h"
+#include "controls/QDButtonMenu.h"
+#include "controls/QDDepthKnob.h"
+#include "controls/QDSwitch.h"
+#include "controls/SibrantMatrixControl.h"
+#include "forms/Sibrant/ModulatedKnob.h"
+
+GroupForm::GroupForm() = default;
+
+GroupForm::~GroupForm() = default;
+
+int GroupForm::slotOfId(std::uint32_t id)
+{
+    for (int k = 0; k < knobCount; ++k)
+        if (knobs[k].id == id)
+            return k;
+    return -1;
+}
+
+int GroupForm::slotOfLocal(std::int32_t local)
+{
+    for (int k = 0; k < knobCount; ++k)
+        if (knobs[k].local == local)
+            return k;
+    return -1;
+}
+
+int GroupForm::itemOfCount(std::int32_t count)
+{
+    for (int i = 0; i < static_cast<int>(std::size(groupCounts)); ++i)
+        if (groupCounts[i] == count)
+            return i;
+    return unlistedCountItem;
+}
+
+QDDepthKnob* GroupForm::getKnob(int slot) const
+{
+    return slot >= 0 && slot < knobCount ? knobControls[slot] : nullptr;
+}
+
+bool GroupForm::create(std::int32_t)
+{
+    for (const Knob& k : knobs)
+        parameterMarks.bind(k.local, 0, nullptr);
+    patchBay = nullptr;
+    knobControls.fill(nullptr);
+    groupCountMenu = nullptr;
+    resetSwitch = shiftRightSwitch = shiftLeftSwitch = nullptr;
+    if (!build(formId))
+        return false;
+
+    if (const Control_KGL* placeholder = getControl(patchBayId)) {
+        const Rect area = placeholder->getRect();
+        deleteControl(patchBayId);
+        auto* bay = new SibrantMatrixControl();
+        bay->setVocoder(model ? model->vocoder : nullptr);
+        bay->setRect(area);
+        bay->setId(patchBayId);
+        bay->setHelpLineLabels(getNameLabel(), getValueLabel(), nullptr, getHelpLabel());
+        addControl(bay);
+        patchBay = bay;
+    }
+    resetSwitch = QDSwitch::create(this, resetId, "Reset Group Patch", "set group patching 1:1");
+    shiftRightSwitch = QDSwitch::create(this, shiftRightId, "Shift Groups Right", "shift group patching ->");
+    shiftLeftSwitch = QDSwitch::create(this, shiftLeftId, "Shift Groups Left", "shift group patching <-");
+    for (int k = 0; k < knobCount; ++k) {
+        QDDepthKnob* knob = QDDepthKnob::create(this, knobs[k].id);
+        if (!knob)
+            continue;
+        knob->setAutomationIndex(knobs[k].automation);
+        knob->setLocalIndex(knobs[k].local);
+        knobControls[k] = knob;
+        parameterMarks.bind(knobs[k].local, 0, knob);
+    }
+    groupCountMenu = QDButtonMenu::create(this, groupCountMenuId, "Choose NumGroups", "Select number of Groups");
+    if (groupCountMenu) {
+        PopupMenu_KGL& menu = groupCountMenu->getMenu();
+        menu.removeAllItems();
+        for (std::int32_t count : groupCounts) {
+            char text[8];
+            std::snprintf(text, sizeof text, "%d", count);
+            menu.addItem(text, nullptr, 0);
+        }
+    }
+    return true;
+}
+
+void GroupForm::rotateTargets(std::int32_t* targets, std::int32_t n, std::int32_t step)
+{
+    if (!targets || n <= 0)
+        return;
+    // The engine reads the map once per hop: each entry is written whole.
+    for (std::int32_t i = 0; i < n && i < LumivantVocoder::maxGroups; ++i) {
+        std::atomic_ref<std::int32_t> entry(targets[i]);
+        std::int32_t t = entry.load(std::memory_order_relaxed) + step;
+        if (t >= n)
+            t = 0;
+        else if (t < 0)
+            t = n - 1;
+        entry.store(t, std::memory_order_relaxed);
+    }
+}
+
+void GroupForm::repatch(QDSwitch* button, std::int32_t step)
+{
+    if (step == 0)
+        vocoder->resetZuordnung();
+    else
+        rotateTargets(vocoder->getPatchTargets(), vocoder->getBandCount(), step);
+    if (patchBay)
+        patchBay->invalidate(0);
+    if (button)
+        button->setState(0);
+}
+
+bool GroupForm::onControlEvent(std::uint32_t controlId, std::uint32_t message, void* data)
+{
+    if (SibrantForm::onControlEvent(controlId, message, data))
+        return true;
+    if (message != ControlMessage_KGL::changed)
+        return false;
+    switch (controlId) {
+    case groupCountMenuId: {
+        const auto* choice = static_cast<const SwitchNotification*>(data);
+        const std::uint32_t item = choice ? choice->value : std::size(groupCounts);
+        if (model)
+            model->setBandCount(item < std::size(groupCounts) ? groupCounts[item] : groupCounts[unlistedCountItem]);
+        return false;
+    }
+    case resetId:
+        if (vocoder)
+            repatch(resetSwitch, 0);
+        return false;
+    case shiftRightId:
+        if (vocoder)
+            repatch(shiftRightSwitch, 1);
+        return false;
+    case shiftLeftId:
+        if (vocoder)
+            repatch(shiftLeftSwitch, -1);
+        return false;
+    default:
+        break;
+    }
+
+    const int slot = slotOfId(controlId);
+    QDDepthKnob* knob = getKnob(slot);
+    if (!knob)
+        return false;
+    if (!vocoder)
+        return true;
+    const std::int32_t local = knobs[slot].local;
+    if (isAssignMode()) {
+        if (ControlRateModule* source = getAssignSource())
+            ModulatedKnob::assign(*knob, *vocoder, local, *source);
+        return true;
+    }
+    const float v = knob->getValue();
+    vocoder->setGroupValue(local, v);
+    char text[64];
+    std::snprintf(text, sizeof text, "%1.2f", static_cast<double>(v));
+    knob->showValueText(text);
+    knob->setCentre(v);
+    knob->automate(v);
+    return true;
+}
+
+void GroupForm::refreshKnob(int slot)
+{
+    QDDepthKnob* knob = getKnob(slot);
+    if (!knob || !vocoder)
+        return;
+    const std::int32_t local = knobs[slot].local;
+    ModulatedKnob::show(*knob, *vocoder, local, vocoder->getParameter(local),
+                        isAssignMode() ? getAssignSource() : nullptr);
+}
+
+void GroupForm::refreshAll()
+{
+    if (!isActive())
+        return;
+    for (int k = 0; k < knobCount; ++k)
+        refreshKnob(k);
+    if (groupCountMenu && vocoder)
+        groupCountMenu->setValue(itemOfCount(vocoder->getBandCount()));
+}
+
+void GroupForm::onAssignModeChanged()
+{
+    refreshAll();
+}
+
+void GroupForm::setGroupCount(std::int32_t count)
+{
+    if (patchBay && count > 0)
+        patchBay->setGroupCount(static_cast<std::uint32_t>(count));
+}
+
+void GroupForm::setBottomEdgeVisible(bool visible)
+{
+    setControlVisible(lowerCapId, visible);
+}
+
+void GroupForm::onParameterChanged(std::int32_t index, std::int32_t, bool flag)
+{
+    if (parameterMarks.boundControl(index, 0))
+        SibrantForm::onParameterChanged(index, 0, flag);
+}
+
+void GroupForm::refreshParameter(std::int32_t index, std::int32_t, QDSibrantControl*)
+{
+    if (isActive())
+        refreshKnob(slotOfLocal(index));
+}
+
+bool GroupForm::handleMessage(std::uint32_t message, void* data)
+{
+    if (message == EventNumber_UIA::timer && !(model && model->setUpFinished.load(std::memory_order_relaxed)))
+        return Form_KGL::handleMessage(message, data);
+    return SibrantForm::handleMessage(message, data);
+}
+
+void GroupForm::startMidiLearn(std::int32_t localIndex, Control_KGL* control)
+{
+    if (model)
+        model->startMidiLearn(localIndex, midiReceiverId);
+    if (auto* bound = dynamic_cast<QDSibrantControl*>(control))
+        bound->showInfo(nullptr);
+}
+
+void GroupForm::clearMidiAssignment(std::int32_t localIndex, Control_KGL* control)
+{
+    if (vocoder)
+        vocoder->clearParameterControllers(localIndex);
+    if (auto* bound = dynamic_cast<QDSibrantControl*>(control))
+        bound->showInfo(nullptr);
+}
+
+std::int32_t GroupForm::findMidiAssignment(std::int32_t localIndex, Control_KGL*)
+{
+    return vocoder ? vocoder->getControllerForParameter(localIndex) : -1;
+}
+
+std::int32_t GroupForm::getMidiReceiverState()
+{
+    return vocoder ? vocoder->getChannel() : -1;
+}
+
+void GroupForm::getModulationAmounts(std::int32_t localIndex, float* amounts)
+{
+    if (vocoder)
+        vocoder->getModulationAmounts(localIndex, amounts);
+}
+
+void GroupForm::clearModulation(std::int32_t localIndex)
+{
+    if (vocoder)
+        vocoder->clearTargetColumn(localIndex);
+}

@@ -1,0 +1,208 @@
+#include "forms/Sibrant/SibrantStrip.h"
+
+#include "Events/Events_UIA.h"
+#include "Framework/ControlMessages_KGL.h"
+#include "Lumivant APP/SibrantApp.h"
+#include "Synth/SibrantMixer.h"
+#include "controls/LFOWaveDisplay.h"
+#include "controls/QDDepthKnob.h"
+#include "forms/Sibrant/ModulatedKnob.h"
+
+namespace {
+
+// The knobs are made in this order (table slots: B pan, A pan, A x B pan,
+// B x A pan, then the levels likewise).
+constexpr int creationOrder[SibrantStrip::knobCount] = {1, 0, 2, 3, 5, 4, 6, 7};
+
+} // namespace
+
+SibrantStrip::SibrantStrip() = default;
+
+SibrantStrip::~SibrantStrip() = default;
+
+int SibrantStrip::slotOfId(std::uint32_t id)
+{
+    for (int k = 0; k < knobCount; ++k)
+        if (knobs[k].id == id)
+            return k;
+    return -1;
+}
+
+int SibrantStrip::slotOfLocal(std::int32_t local)
+{
+    for (int k = 0; k < knobCount; ++k)
+        if (knobs[k].local == local)
+            return k;
+    return -1;
+}
+
+QDDepthKnob* SibrantStrip::getKnob(int slot) const
+{
+    return slot >= 0 && slot < knobCount ? knobControls[slot] : nullptr;
+}
+
+LFOWaveDisplay* SibrantStrip::getMeter(int index) const
+{
+    return index >= 0 && index < meterCount ? meterControls[index] : nullptr;
+}
+
+bool SibrantStrip::create(std::int32_t)
+{
+    for (const Knob& k : knobs)
+        parameterMarks.bind(k.local, 0, nullptr);
+    knobControls.fill(nullptr);
+    meterControls.fill(nullptr);
+    if (!build(formId))
+        return false;
+    for (int m = 0; m < meterCount; ++m) {
+        const Control_KGL* placeholder = getControl(meters[m].placeholderId);
+        if (!placeholder)
+            continue;
+        auto* meter = new LFOWaveDisplay();
+        meter->setRect(placeholder->getRect());
+        meter->setBipolar(false);
+        meter->setId(meters[m].id);
+        addControl(meter);
+        meterControls[m] = meter;
+    }
+    for (LFOWaveDisplay* meter : meterControls)
+        if (meter)
+            meter->setDecibelMode(true);
+    for (int slot : creationOrder) {
+        QDDepthKnob* knob = QDDepthKnob::create(this, knobs[slot].id);
+        if (!knob)
+            continue;
+        knob->setLocalIndex(knobs[slot].local);
+        knob->setAutomationIndex(knobs[slot].automation);
+        knobControls[slot] = knob;
+    }
+    for (int k = 0; k < knobCount; ++k)
+        parameterMarks.bind(knobs[k].local, 0, knobControls[k]);
+    return true;
+}
+
+bool SibrantStrip::onControlEvent(std::uint32_t controlId, std::uint32_t message, void* data)
+{
+    if (SibrantForm::onControlEvent(controlId, message, data))
+        return true;
+    if (message != ControlMessage_KGL::changed)
+        return false;
+    const int slot = slotOfId(controlId);
+    QDDepthKnob* knob = getKnob(slot);
+    if (!knob || !mixer)
+        return true;
+    ControlRateModule* source = getAssignSource();
+    if (isAssignMode() && source) {
+        ModulatedKnob::assign(*knob, *mixer, knobs[slot].local, *source);
+        return true;
+    }
+    const float v = knob->getValue();
+    mixer->setParameter(knobs[slot].local, v);
+    char text[64] = {};
+    mixer->getParameterDisplay(knobs[slot].local, text);
+    knob->showValueText(text);
+    knob->setCentre(v);
+    knob->automate(v);
+    return true;
+}
+
+void SibrantStrip::refreshKnob(int slot)
+{
+    QDDepthKnob* knob = getKnob(slot);
+    if (!knob || !mixer)
+        return;
+    const std::int32_t local = knobs[slot].local;
+    ModulatedKnob::show(*knob, *mixer, local, mixer->getParameter(local),
+                        isAssignMode() ? getAssignSource() : nullptr);
+}
+
+void SibrantStrip::refreshAll()
+{
+    if (!isActive())
+        return;
+    for (int k = 0; k < knobCount; ++k)
+        refreshKnob(k);
+}
+
+void SibrantStrip::onAssignModeChanged()
+{
+    refreshAll();
+}
+
+void SibrantStrip::onParameterChanged(std::int32_t index, std::int32_t, bool flag)
+{
+    if (parameterMarks.boundControl(index, 0))
+        SibrantForm::onParameterChanged(index, 0, flag);
+}
+
+void SibrantStrip::refreshParameter(std::int32_t index, std::int32_t, QDSibrantControl*)
+{
+    // A knob marked while the panel is hidden is read when it is shown.
+    if (isActive())
+        refreshKnob(slotOfLocal(index));
+}
+
+void SibrantStrip::moveMeters()
+{
+    if (!mixer)
+        return;
+    using Peaks = void (SibrantMixer::*)(float*, float*) const;
+    static constexpr Peaks peaks[meterCount / 2] = {
+        &SibrantMixer::getChannelPeaksA, &SibrantMixer::getChannelPeaksB,
+        &SibrantMixer::getChannelPeaksAxB, &SibrantMixer::getChannelPeaksBxA};
+    for (int pair = 0; pair < meterCount / 2; ++pair) {
+        float left = 0.0f;
+        float right = 0.0f;
+        (mixer->*peaks[pair])(&left, &right);
+        if (LFOWaveDisplay* meter = meterControls[2 * pair])
+            meter->setValue(left);
+        if (LFOWaveDisplay* meter = meterControls[2 * pair + 1])
+            meter->setValue(right);
+    }
+}
+
+bool SibrantStrip::handleMessage(std::uint32_t message, void* data)
+{
+    // The meters move on every tick, also before the instrument has set up.
+    if (message == EventNumber_UIA::timer)
+        moveMeters();
+    return SibrantForm::handleMessage(message, data);
+}
+
+void SibrantStrip::startMidiLearn(std::int32_t localIndex, Control_KGL* control)
+{
+    if (model)
+        model->startMidiLearn(localIndex, midiReceiverId);
+    if (auto* bound = dynamic_cast<QDSibrantControl*>(control))
+        bound->showInfo(nullptr);
+}
+
+void SibrantStrip::clearMidiAssignment(std::int32_t localIndex, Control_KGL* control)
+{
+    if (mixer)
+        mixer->clearParameterControllers(localIndex);
+    if (auto* bound = dynamic_cast<QDSibrantControl*>(control))
+        bound->showInfo(nullptr);
+}
+
+std::int32_t SibrantStrip::findMidiAssignment(std::int32_t localIndex, Control_KGL*)
+{
+    return mixer ? mixer->getControllerForParameter(localIndex) : -1;
+}
+
+std::int32_t SibrantStrip::getMidiReceiverState()
+{
+    return mixer ? mixer->getChannel() : -1;
+}
+
+void SibrantStrip::getModulationAmounts(std::int32_t localIndex, float* amounts)
+{
+    if (mixer)
+        mixer->getModulationAmounts(localIndex, amounts);
+}
+
+void SibrantStrip::clearModulation(std::int32_t localIndex)
+{
+    if (mixer)
+        mixer->clearTargetColumn(localIndex);
+}
