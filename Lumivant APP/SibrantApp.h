@@ -116,7 +116,8 @@ public:
 
     // ---- queries and small services ----
     // The window the instrument's dialogs, file dialogs and popup menus
-    // open over: the editor's, while it is open; null otherwise.
+    // open over: the editor's, while it is open and the caller runs on the
+    // GUI thread; null otherwise.
     WindowBase_UIA* getDialogWindow() const;
     KolmApp* getEngine() const;
     int32_t getCpuLoad() const;

@@ -2,6 +2,7 @@
 
 #include "Allocators/TryNew_GP.h"
 #include "App/AppModule_UIA.h"
+#include "Dialogs/Dialog_UIA.h"
 #include "Dialogs/FileDialog_UIA.h"
 #include "Control Rate Modules/ControlRateModule.h"
 #include "Control Rate Modules/StepSequencerModule.h"
@@ -788,7 +789,9 @@ void SibrantApp::runAboutDialog()
 
 WindowBase_UIA* SibrantApp::getDialogWindow() const
 {
-    return editorOpen.load() ? dialogParent : nullptr;
+    // Off the GUI thread (a host that loads a project on a thread of its
+    // own) nothing may show: the jobs run where they are asked for.
+    return editorOpen.load() && Dialog_UIA::isGuiThread() ? dialogParent : nullptr;
 }
 
 void openUrlInBrowser(const std::string& address, bool complete)

@@ -3,11 +3,11 @@
 #include "Events/Events_UIA.h"
 #include "Threading/Thread_GP.h"
 #include "Threading/ThreadPriority_GP.h"
-#include "Windows/WindowParams.h"
 
 #include <cstdio>
 #include <new>
 
+// The thread of one runModal: the dialog's job and the mark that it ended.
 class ThreadedDialogBase::Worker : public Thread_GP
 {
 public:

@@ -9,6 +9,8 @@
 #include "controls/QDSelectorKnob.h"
 #include "controls/QDSwitch.h"
 #include "forms/Sibrant/ModulatedKnob.h"
+#include "forms/Sibrant/PanelHooks.h"
+#include "forms/Sibrant/PanelTables.h"
 
 namespace {
 
@@ -42,30 +44,27 @@ ControlRateModule* AnalysisForm::getModule(int section) const
 
 QDSelectorKnob* AnalysisForm::getKnob(int slot) const
 {
-    return slot >= 0 && slot < knobCount ? knobControls[slot] : nullptr;
+    return PanelTables::at(knobControls, slot);
 }
 
 QDSwitch* AnalysisForm::getOnSwitch(int section) const
 {
-    return section >= 0 && section < sectionCount ? onSwitches[section] : nullptr;
+    return PanelTables::at(onSwitches, section);
 }
 
 QDSwitch* AnalysisForm::getAssignSwitch(int section) const
 {
-    return section >= 0 && section < sectionCount ? assignSwitches[section] : nullptr;
+    return PanelTables::at(assignSwitches, section);
 }
 
 LFOWaveDisplay* AnalysisForm::getOutputBar(int section) const
 {
-    return section >= 0 && section < sectionCount ? outputBars[section] : nullptr;
+    return PanelTables::at(outputBars, section);
 }
 
 int AnalysisForm::slotOfId(std::uint32_t id)
 {
-    for (int k = 0; k < knobCount; ++k)
-        if (knobs[k].id == id)
-            return k;
-    return -1;
+    return PanelTables::rowOf(knobs, &Knob::id, id);
 }
 
 int AnalysisForm::slotOf(std::int32_t local, int section)
@@ -78,10 +77,8 @@ int AnalysisForm::slotOf(std::int32_t local, int section)
 
 int AnalysisForm::sectionOfAutomation(std::int32_t automation)
 {
-    for (const Knob& knob : knobs)
-        if (knob.automation == automation)
-            return knob.section;
-    return -1;
+    const int slot = PanelTables::rowOf(knobs, &Knob::automation, automation);
+    return slot < 0 ? -1 : knobs[slot].section;
 }
 
 int AnalysisForm::sectionOfControl(Control_KGL* control)
@@ -224,29 +221,24 @@ void AnalysisForm::startMidiLearn(std::int32_t localIndex, Control_KGL* control)
     if (!control)
         return;
     const int section = sectionOfControl(control);
-    if (section >= 0 && model)
-        model->startMidiLearn(localIndex, sections[section].receiverId);
-    if (auto* bound = dynamic_cast<QDSibrantControl*>(control))
-        bound->showInfo(nullptr);
+    if (section >= 0)
+        PanelHooks::startMidiLearn(model, localIndex, sections[section].receiverId, control);
+    else
+        PanelHooks::refreshHelpLine(control);
 }
 
 void AnalysisForm::clearMidiAssignment(std::int32_t localIndex, Control_KGL* control)
 {
-    if (!control)
-        return;
-    if (ControlRateModule* module = getModule(sectionOfControl(control)))
-        module->clearParameterControllers(localIndex);
-    if (auto* bound = dynamic_cast<QDSibrantControl*>(control))
-        bound->showInfo(nullptr);
+    if (control)
+        PanelHooks::clearMidiAssignment(getModule(sectionOfControl(control)), localIndex, control);
 }
 
 std::int32_t AnalysisForm::findMidiAssignment(std::int32_t localIndex, Control_KGL* control)
 {
-    const ControlRateModule* module = getModule(sectionOfControl(control));
-    return module ? module->getControllerForParameter(localIndex) : -1;
+    return PanelHooks::findMidiAssignment(getModule(sectionOfControl(control)), localIndex);
 }
 
 std::int32_t AnalysisForm::getMidiReceiverState()
 {
-    return envA ? envA->getChannel() : -1;
+    return PanelHooks::getMidiReceiverState(envA);
 }

@@ -13,6 +13,8 @@
 #include "controls/QDSwitch.h"
 #include "controls/SibrantMatrixControl.h"
 #include "forms/Sibrant/ModulatedKnob.h"
+#include "forms/Sibrant/PanelHooks.h"
+#include "forms/Sibrant/PanelTables.h"
 
 GroupForm::GroupForm() = default;
 
@@ -20,18 +22,12 @@ GroupForm::~GroupForm() = default;
 
 int GroupForm::slotOfId(std::uint32_t id)
 {
-    for (int k = 0; k < knobCount; ++k)
-        if (knobs[k].id == id)
-            return k;
-    return -1;
+    return PanelTables::rowOf(knobs, &Knob::id, id);
 }
 
 int GroupForm::slotOfLocal(std::int32_t local)
 {
-    for (int k = 0; k < knobCount; ++k)
-        if (knobs[k].local == local)
-            return k;
-    return -1;
+    return PanelTables::rowOf(knobs, &Knob::local, local);
 }
 
 int GroupForm::itemOfCount(std::int32_t count)
@@ -44,7 +40,7 @@ int GroupForm::itemOfCount(std::int32_t count)
 
 QDDepthKnob* GroupForm::getKnob(int slot) const
 {
-    return slot >= 0 && slot < knobCount ? knobControls[slot] : nullptr;
+    return PanelTables::at(knobControls, slot);
 }
 
 bool GroupForm::create(std::int32_t)
@@ -231,38 +227,30 @@ bool GroupForm::handleMessage(std::uint32_t message, void* data)
 
 void GroupForm::startMidiLearn(std::int32_t localIndex, Control_KGL* control)
 {
-    if (model)
-        model->startMidiLearn(localIndex, midiReceiverId);
-    if (auto* bound = dynamic_cast<QDSibrantControl*>(control))
-        bound->showInfo(nullptr);
+    PanelHooks::startMidiLearn(model, localIndex, midiReceiverId, control);
 }
 
 void GroupForm::clearMidiAssignment(std::int32_t localIndex, Control_KGL* control)
 {
-    if (vocoder)
-        vocoder->clearParameterControllers(localIndex);
-    if (auto* bound = dynamic_cast<QDSibrantControl*>(control))
-        bound->showInfo(nullptr);
+    PanelHooks::clearMidiAssignment(vocoder, localIndex, control);
 }
 
 std::int32_t GroupForm::findMidiAssignment(std::int32_t localIndex, Control_KGL*)
 {
-    return vocoder ? vocoder->getControllerForParameter(localIndex) : -1;
+    return PanelHooks::findMidiAssignment(vocoder, localIndex);
 }
 
 std::int32_t GroupForm::getMidiReceiverState()
 {
-    return vocoder ? vocoder->getChannel() : -1;
+    return PanelHooks::getMidiReceiverState(vocoder);
 }
 
 void GroupForm::getModulationAmounts(std::int32_t localIndex, float* amounts)
 {
-    if (vocoder)
-        vocoder->getModulationAmounts(localIndex, amounts);
+    PanelHooks::getModulationAmounts(vocoder, localIndex, amounts);
 }
 
 void GroupForm::clearModulation(std::int32_t localIndex)
 {
-    if (vocoder)
-        vocoder->clearTargetColumn(localIndex);
+    PanelHooks::clearModulation(vocoder, localIndex);
 }

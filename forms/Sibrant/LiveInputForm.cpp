@@ -8,7 +8,10 @@
 #include "churns/LumivantVocoder.h"
 #include "controls/LumivantBandMapEditor.h"
 #include "controls/QDDepthKnob.h"
+#include "forms/Sibrant/BusyScope.h"
 #include "forms/Sibrant/ModulatedKnob.h"
+#include "forms/Sibrant/PanelHooks.h"
+#include "forms/Sibrant/PanelTables.h"
 
 namespace {
 
@@ -51,15 +54,12 @@ LumivantVocoder* LiveInputForm::vocoder() const
 
 QDDepthKnob* LiveInputForm::getKnob(int slot) const
 {
-    return slot >= 0 && slot < knobCount ? knobControls[slot] : nullptr;
+    return PanelTables::at(knobControls, slot);
 }
 
 int LiveInputForm::slotOfId(std::uint32_t id)
 {
-    for (int k = 0; k < knobCount; ++k)
-        if (knobs[k].id == id)
-            return k;
-    return -1;
+    return PanelTables::rowOf(knobs, &Knob::id, id);
 }
 
 int LiveInputForm::slotOfLocal(std::int32_t local) const
@@ -134,12 +134,9 @@ bool LiveInputForm::onControlEvent(std::uint32_t controlId, std::uint32_t messag
     LumivantVocoder* core = vocoder();
 
     if (isAssignMode()) {
-        if (ControlRateModule* source = getAssignSource()) {
-            if (local >= firstLiveInputLocal)
-                ModulatedKnob::assign(*knob, *liveInput, local, *source);
-            else if (core)
-                ModulatedKnob::assign(*knob, *core, local, *source);
-        }
+        ControlRateModule* source = getAssignSource();
+        if (ControlRateMatrix* matrix = matrixOf(local); source && matrix)
+            ModulatedKnob::assign(*knob, *matrix, local, *source);
         return false;
     }
 
@@ -178,12 +175,11 @@ void LiveInputForm::refreshKnob(int slot)
         return;
     const std::int32_t local = localOf(slot);
     ControlRateModule* source = isAssignMode() ? getAssignSource() : nullptr;
-    if (local >= firstLiveInputLocal) {
-        if (liveInput)
-            ModulatedKnob::show(*knob, *liveInput, local, liveInput->getParameter(local), source);
-    } else if (LumivantVocoder* core = vocoder()) {
-        ModulatedKnob::show(*knob, *core, local, core->getParameter(local), source);
-    }
+    const ControlRateMatrix* matrix = matrixOf(local);
+    if (!matrix)
+        return;
+    const float value = isCoreLocal(local) ? vocoder()->getParameter(local) : liveInput->getParameter(local);
+    ModulatedKnob::show(*knob, *matrix, local, value, source);
 }
 
 void LiveInputForm::refreshAll()
@@ -221,18 +217,16 @@ void LiveInputForm::setFftSize(std::int32_t size)
 {
     if (!bandDisplay)
         return;
-    busy.store(true, std::memory_order_relaxed);
+    const BusyScope scope(busy);
     bandDisplay->setFftSize(size);
-    busy.store(false, std::memory_order_relaxed);
 }
 
 void LiveInputForm::setSampleRate(float rate)
 {
     if (!bandDisplay)
         return;
-    busy.store(true, std::memory_order_relaxed);
+    const BusyScope scope(busy);
     bandDisplay->setSampleRate(rate);
-    busy.store(false, std::memory_order_relaxed);
 }
 
 void LiveInputForm::setBottomEdgeVisible(bool visible)
@@ -272,54 +266,45 @@ bool LiveInputForm::handleMessage(std::uint32_t message, void* data)
 
 void LiveInputForm::startMidiLearn(std::int32_t localIndex, Control_KGL* control)
 {
-    if (model)
-        model->startMidiLearn(localIndex, localIndex < firstLiveInputLocal ? coreReceiverId : 2 + getChannel());
-    if (auto* bound = dynamic_cast<QDSibrantControl*>(control))
-        bound->showInfo(nullptr);
+    PanelHooks::startMidiLearn(model, localIndex, isCoreLocal(localIndex) ? coreReceiverId : 2 + getChannel(),
+                               control);
 }
 
 void LiveInputForm::clearMidiAssignment(std::int32_t localIndex, Control_KGL* control)
 {
-    if (localIndex < firstLiveInputLocal) {
-        if (LumivantVocoder* core = vocoder())
-            core->clearParameterControllers(localIndex);
-    } else if (liveInput) {
-        liveInput->clearParameterControllers(localIndex);
-    }
-    if (auto* bound = dynamic_cast<QDSibrantControl*>(control))
-        bound->showInfo(nullptr);
+    PanelHooks::clearMidiAssignment(receiverOf(localIndex), localIndex, control);
 }
 
 std::int32_t LiveInputForm::findMidiAssignment(std::int32_t localIndex, Control_KGL*)
 {
-    if (localIndex < firstLiveInputLocal) {
-        const LumivantVocoder* core = vocoder();
-        return core ? core->getControllerForParameter(localIndex) : -1;
-    }
-    return liveInput ? liveInput->getControllerForParameter(localIndex) : -1;
+    return PanelHooks::findMidiAssignment(receiverOf(localIndex), localIndex);
 }
 
 std::int32_t LiveInputForm::getMidiReceiverState()
 {
-    return liveInput ? liveInput->getChannel() : -1;
+    return PanelHooks::getMidiReceiverState(liveInput);
 }
 
 void LiveInputForm::getModulationAmounts(std::int32_t localIndex, float* amounts)
 {
-    if (localIndex < firstLiveInputLocal) {
-        if (const LumivantVocoder* core = vocoder())
-            core->getModulationAmounts(localIndex, amounts);
-    } else if (liveInput) {
-        liveInput->getModulationAmounts(localIndex, amounts);
-    }
+    PanelHooks::getModulationAmounts(matrixOf(localIndex), localIndex, amounts);
 }
 
 void LiveInputForm::clearModulation(std::int32_t localIndex)
 {
-    if (localIndex < firstLiveInputLocal) {
-        if (LumivantVocoder* core = vocoder())
-            core->clearTargetColumn(localIndex);
-    } else if (liveInput) {
-        liveInput->clearTargetColumn(localIndex);
-    }
+    PanelHooks::clearModulation(matrixOf(localIndex), localIndex);
+}
+
+MidiReceiver* LiveInputForm::receiverOf(std::int32_t localIndex) const
+{
+    if (isCoreLocal(localIndex))
+        return vocoder();
+    return liveInput;
+}
+
+ControlRateMatrix* LiveInputForm::matrixOf(std::int32_t localIndex) const
+{
+    if (isCoreLocal(localIndex))
+        return vocoder();
+    return liveInput;
 }

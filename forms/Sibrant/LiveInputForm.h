@@ -6,8 +6,10 @@
 
 #include "forms/Sibrant/SibrantForm.h"
 
+class ControlRateMatrix;
 class LumivantBandMapEditor;
 class LumivantVocoder;
+class MidiReceiver;
 class QDDepthKnob;
 class SibrantLiveInput;
 
@@ -99,6 +101,10 @@ private:
     // The tick pushes nothing before the instrument is set up or while the
     // display follows a new FFT size or sample rate.
     bool tickAllowed() const;
+    static bool isCoreLocal(std::int32_t local) { return local < firstLiveInputLocal; }
+    // The object that holds the parameter: the core or the live input.
+    MidiReceiver* receiverOf(std::int32_t localIndex) const;
+    ControlRateMatrix* matrixOf(std::int32_t localIndex) const;
 
     std::atomic<bool> busy{false};
     std::atomic<std::int32_t> channel{0};

@@ -243,10 +243,12 @@ void SibrantEditor::runPendingWork()
         passFftSize(pendingFftSize_.load(std::memory_order_relaxed));
     if (work & assignSourceWork)
         passAssignSource();
-    if (work & groupDisplaysWork) {
-        inputAPanel_.refreshAll();
-        inputBPanel_.refreshAll();
-    }
+    if (work & groupDisplaysWork)
+        passGroupDisplays();
+    if (work & curvesWork)
+        outputPanel_.curvesReplaced();
+    if (work & bandCountWork)
+        passBandCount(pendingBandCount_.load(std::memory_order_relaxed));
     if (work & presetPanelsWork)
         refreshPresetPanels();
     if (work & relayoutWork)
@@ -625,15 +627,8 @@ void SibrantEditor::setGroupDisplays(bool on, bool apply)
 {
     storeViewFlag(groupPatchbayView, on);
     // The input panels show groups or bands; they re-read their controls.
-<<<<<<< HEAD
-    if (doNowOrLater(groupDisplaysWork)) {
-        inputAPanel_.refreshAll();
-        inputBPanel_.refreshAll();
-    }
-=======
-    inputAPanel_.setGroupMode(on);
-    inputBPanel_.setGroupMode(on);
->>>>>>> panelsA
+    if (doNowOrLater(groupDisplaysWork))
+        passGroupDisplays();
     if (apply)
         applyViews();
 }
@@ -748,6 +743,13 @@ void SibrantEditor::notifyEngineValue(int /*value*/) {}
 
 void SibrantEditor::setBandCount(int count)
 {
+    pendingBandCount_.store(count, std::memory_order_relaxed);
+    if (doNowOrLater(bandCountWork))
+        passBandCount(count);
+}
+
+void SibrantEditor::passBandCount(int count)
+{
     inputAPanel_.setGroupCount(count);
     inputBPanel_.setGroupCount(count);
     groupPatchPanel_.setGroupCount(count);
@@ -782,22 +784,24 @@ void SibrantEditor::handOverEngineObjects()
 void SibrantEditor::setAssignSource(ControlRateModule* source)
 {
     assignSource_.store(source, std::memory_order_relaxed);
-<<<<<<< HEAD
     if (doNowOrLater(assignSourceWork))
         passAssignSource();
+}
+
+void SibrantEditor::passGroupDisplays()
+{
+    const bool on = getViewFlag(groupPatchbayView);
+    inputAPanel_.setGroupMode(on);
+    inputBPanel_.setGroupMode(on);
 }
 
 void SibrantEditor::passAssignSource()
 {
     ControlRateModule* source = assignSource_.load(std::memory_order_relaxed);
-    for (SibrantForm* panel : {&mixPanel_, &groupPatchPanel_, &inputAPanel_, &inputBPanel_, &effectsAPanel_,
-                               &effectsBPanel_, &morphPanel_, &oscSynthPanel_, &waveSynthPanel_, &filePlayerPanel_}) {
-=======
     SibrantForm* const assigning[] = {&mixPanel_,      &groupPatchPanel_, &inputAPanel_,   &inputBPanel_,
                                       &effectsAPanel_, &effectsBPanel_,   &morphPanel_,    &oscSynthPanel_,
                                       &waveSynthPanel_, &filePlayerPanel_};
     for (SibrantForm* panel : assigning) {
->>>>>>> panelsA
         panel->setAssignSource(source);
         panel->onAssignModeChanged();
     }

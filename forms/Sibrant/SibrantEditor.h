@@ -285,12 +285,19 @@ private:
         assignSourceWork = 8,
         presetPanelsWork = 16,
         groupDisplaysWork = 32,
+        curvesWork = 64,
+        bandCountWork = 128,
     };
     // True when the caller is on the GUI thread and may do it at once.
     bool doNowOrLater(PendingWork work);
     void passSampleRate(float rate);
     void passFftSize(int size);
     void passAssignSource();
+    // The input panels show groups or bands, as the group patch bay view
+    // flag says.
+    void passGroupDisplays();
+    // The input panels' displays and the patch bay lay out the band count.
+    void passBandCount(int count);
 
     bool open_ = false;
     std::atomic<bool> collapsed_{true};
@@ -301,6 +308,7 @@ private:
     std::atomic<std::uint32_t> pending_{0};
     std::atomic<float> pendingRate_{0.0f};
     std::atomic<int> pendingFftSize_{0};
+    std::atomic<int> pendingBandCount_{0};
     std::atomic<std::thread::id> guiThread_{};
     BreakPointCurves curves_;
 

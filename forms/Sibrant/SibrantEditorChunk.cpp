@@ -85,11 +85,9 @@ bool SibrantEditor::setChunk(Stream_GP& stream, int type)
         model_->legacyModulationsLoaded = true;
     if (!stream.hasFailed())
         infoPanel_.setChunk(stream);
-    // On the GUI thread the equaliser takes its curves at once; elsewhere on
-    // its next tick (the notes panel sees to its own).
-    if (isGuiThread())
+    // The equaliser writes the new curves into the gain stage on the GUI
+    // thread: now, or on its next tick.
+    if (doNowOrLater(curvesWork))
         outputPanel_.curvesReplaced();
-    else
-        outputPanel_.requestCurvesReplaced();
     return !stream.hasFailed();
 }

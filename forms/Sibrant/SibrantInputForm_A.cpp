@@ -14,6 +14,8 @@
 #include "controls/QDDepthKnob.h"
 #include "controls/QDSwitch.h"
 #include "forms/Sibrant/ModulatedKnob.h"
+#include "forms/Sibrant/PanelHooks.h"
+#include "forms/Sibrant/PanelTables.h"
 
 namespace {
 
@@ -50,36 +52,27 @@ void SibrantInputForm_A::setChannel(std::int32_t value)
 
 QDDepthKnob* SibrantInputForm_A::getKnob(int slot) const
 {
-    return slot >= 0 && slot < knobCount ? knobControls[slot] : nullptr;
+    return PanelTables::at(knobControls, slot);
 }
 
 QDSwitch* SibrantInputForm_A::getSwitch(int slot) const
 {
-    return slot >= 0 && slot < switchCount ? switchControls[slot] : nullptr;
+    return PanelTables::at(switchControls, slot);
 }
 
 int SibrantInputForm_A::slotOfId(std::uint32_t id)
 {
-    for (int k = 0; k < knobCount; ++k)
-        if (knobs[k].id == id)
-            return k;
-    return -1;
+    return PanelTables::rowOf(knobs, &Knob::id, id);
 }
 
 int SibrantInputForm_A::slotOfLocal(std::int32_t local)
 {
-    for (int k = 0; k < knobCount; ++k)
-        if (knobs[k].local == local)
-            return k;
-    return -1;
+    return PanelTables::rowOf(knobs, &Knob::local, local);
 }
 
 int SibrantInputForm_A::switchOfId(std::uint32_t id)
 {
-    for (int s = 0; s < switchCount; ++s)
-        if (switches[s].id == id)
-            return s;
-    return -1;
+    return PanelTables::rowOf(switches, &Switch::id, id);
 }
 
 bool SibrantInputForm_A::create(std::int32_t)
@@ -100,7 +93,7 @@ bool SibrantInputForm_A::create(std::int32_t)
         knob->setLocalIndex(knobs[slot].local);
         knob->setAutomationIndex(knobs[slot].automation[channel]);
         // The effect's parameters are named by whichever effect is in.
-        knob->setNameFollowsParameter(knobs[slot].local < firstLiveInputLocal);
+        knob->setNameFollowsParameter(isEffectLocal(knobs[slot].local));
         knobControls[slot] = knob;
         parameterMarks.bind(knobs[slot].local, 0, knob);
     };
@@ -157,7 +150,7 @@ bool SibrantInputForm_A::onControlEvent(std::uint32_t controlId, std::uint32_t m
     if (!knob)
         return true;
     const std::int32_t local = knobs[slot].local;
-    const bool effect = local < firstLiveInputLocal;
+    const bool effect = isEffectLocal(local);
 
     if (isAssignMode()) {
         if (ControlRateModule* source = getAssignSource()) {
@@ -172,8 +165,13 @@ bool SibrantInputForm_A::onControlEvent(std::uint32_t controlId, std::uint32_t m
     const float v = knob->getValue();
     char text[64] = {};
     if (effect) {
-        vocoder->setFxParameter(channel, local, v);
-        vocoder->getFxParameterDisplay(channel, local, text);
+        // Held against a replacement of the effect on another thread (the
+        // host's automation of the type): the value goes to the effect in.
+        vocoder->useFx(channel, [&](ModulationChurn& fx) {
+            const auto k = static_cast<std::uint16_t>(local);
+            fx.setParameter(0, k, v);
+            fx.getParameterDisplay(0, k, text);
+        });
     } else if (liveInput) {
         liveInput->setParameter(local, v);
         liveInput->getParameterDisplay(local, text);
@@ -206,7 +204,7 @@ void SibrantInputForm_A::refreshKnob(int slot)
         return;
     const std::int32_t local = knobs[slot].local;
     ControlRateModule* source = isAssignMode() ? getAssignSource() : nullptr;
-    if (local < firstLiveInputLocal) {
+    if (isEffectLocal(local)) {
         if (vocoder)
             vocoder->useFx(channel, [&](ModulationChurn& fx) {
                 ModulatedKnob::show(*knob, fx, local, fx.getParameter(0, static_cast<std::uint16_t>(local)), source);
@@ -271,58 +269,47 @@ bool SibrantInputForm_A::handleMessage(std::uint32_t message, void* data)
 
 void SibrantInputForm_A::startMidiLearn(std::int32_t localIndex, Control_KGL* control)
 {
-    if (model)
-        model->startMidiLearn(localIndex, (localIndex < firstLiveInputLocal ? 4 : 2) + channel);
-    if (auto* bound = dynamic_cast<QDSibrantControl*>(control))
-        bound->showInfo(nullptr);
+    PanelHooks::startMidiLearn(model, localIndex, (isEffectLocal(localIndex) ? 4 : 2) + channel, control);
 }
 
 void SibrantInputForm_A::clearMidiAssignment(std::int32_t localIndex, Control_KGL* control)
 {
-    if (localIndex < firstLiveInputLocal) {
-        if (vocoder)
-            vocoder->useFx(channel, [&](ModulationChurn& fx) { fx.clearParameterControllers(localIndex); });
-    } else if (liveInput) {
-        liveInput->clearParameterControllers(localIndex);
+    if (!isEffectLocal(localIndex)) {
+        PanelHooks::clearMidiAssignment(liveInput, localIndex, control);
+        return;
     }
-    if (auto* bound = dynamic_cast<QDSibrantControl*>(control))
-        bound->showInfo(nullptr);
+    if (vocoder)
+        vocoder->useFx(channel, [&](ModulationChurn& fx) { fx.clearParameterControllers(localIndex); });
+    PanelHooks::refreshHelpLine(control);
 }
 
 std::int32_t SibrantInputForm_A::findMidiAssignment(std::int32_t localIndex, Control_KGL*)
 {
+    if (!isEffectLocal(localIndex))
+        return PanelHooks::findMidiAssignment(liveInput, localIndex);
     std::int32_t controller = -1;
-    if (localIndex < firstLiveInputLocal) {
-        if (vocoder)
-            vocoder->useFx(channel,
-                           [&](ModulationChurn& fx) { controller = fx.getControllerForParameter(localIndex); });
-    } else if (liveInput) {
-        controller = liveInput->getControllerForParameter(localIndex);
-    }
+    if (vocoder)
+        vocoder->useFx(channel, [&](ModulationChurn& fx) { controller = fx.getControllerForParameter(localIndex); });
     return controller;
 }
 
 std::int32_t SibrantInputForm_A::getMidiReceiverState()
 {
-    return liveInput ? liveInput->getChannel() : -1;
+    return PanelHooks::getMidiReceiverState(liveInput);
 }
 
 void SibrantInputForm_A::getModulationAmounts(std::int32_t localIndex, float* amounts)
 {
-    if (localIndex < firstLiveInputLocal) {
-        if (vocoder)
-            vocoder->useFx(channel, [&](ModulationChurn& fx) { fx.getModulationAmounts(localIndex, amounts); });
-    } else if (liveInput) {
-        liveInput->getModulationAmounts(localIndex, amounts);
-    }
+    if (!isEffectLocal(localIndex))
+        PanelHooks::getModulationAmounts(liveInput, localIndex, amounts);
+    else if (vocoder)
+        vocoder->useFx(channel, [&](ModulationChurn& fx) { fx.getModulationAmounts(localIndex, amounts); });
 }
 
 void SibrantInputForm_A::clearModulation(std::int32_t localIndex)
 {
-    if (localIndex < firstLiveInputLocal) {
-        if (vocoder)
-            vocoder->useFx(channel, [&](ModulationChurn& fx) { fx.clearTargetColumn(localIndex); });
-    } else if (liveInput) {
-        liveInput->clearTargetColumn(localIndex);
-    }
+    if (!isEffectLocal(localIndex))
+        PanelHooks::clearModulation(liveInput, localIndex);
+    else if (vocoder)
+        vocoder->useFx(channel, [&](ModulationChurn& fx) { fx.clearTargetColumn(localIndex); });
 }

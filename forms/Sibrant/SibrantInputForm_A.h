@@ -118,6 +118,7 @@ private:
     static int slotOfId(std::uint32_t id);
     static int slotOfLocal(std::int32_t local);
     static int switchOfId(std::uint32_t id);
+    static bool isEffectLocal(std::int32_t local) { return local < firstLiveInputLocal; }
 
     std::int32_t channel = 0;
     LumivantVocoder* vocoder = nullptr;

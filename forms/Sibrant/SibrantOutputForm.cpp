@@ -9,7 +9,10 @@
 #include "controls/LumivantBreakPointEditor.h"
 #include "controls/QDSelectorKnob.h"
 #include "controls/QDSwitch.h"
+#include "forms/Sibrant/BusyScope.h"
 #include "forms/Sibrant/ModulatedKnob.h"
+#include "forms/Sibrant/PanelHooks.h"
+#include "forms/Sibrant/PanelTables.h"
 
 namespace {
 
@@ -24,23 +27,22 @@ SibrantOutputForm::~SibrantOutputForm() = default;
 
 int SibrantOutputForm::slotOfId(std::uint32_t id)
 {
-    for (int k = 0; k < knobCount; ++k)
-        if (knobs[k].id == id)
-            return k;
-    return -1;
+    return PanelTables::rowOf(knobs, &Knob::id, id);
 }
 
 int SibrantOutputForm::slotOfLocal(std::int32_t local)
 {
-    for (int k = 0; k < knobCount; ++k)
-        if (knobs[k].local == local)
-            return k;
-    return -1;
+    return PanelTables::rowOf(knobs, &Knob::local, local);
 }
 
 QDSelectorKnob* SibrantOutputForm::getKnob(int slot) const
 {
-    return slot >= 0 && slot < knobCount ? knobControls[slot] : nullptr;
+    return PanelTables::at(knobControls, slot);
+}
+
+Compressor* SibrantOutputForm::compressor() const
+{
+    return vocoder ? vocoder->getCompressor() : nullptr;
 }
 
 void SibrantOutputForm::setCurves(BreakPointCurves* edited)
@@ -52,7 +54,6 @@ void SibrantOutputForm::setCurves(BreakPointCurves* edited)
 
 void SibrantOutputForm::curvesReplaced()
 {
-    curvesPending.store(false, std::memory_order_relaxed);
     if (eqEditor)
         eqEditor->curvesReplaced();
 }
@@ -91,11 +92,11 @@ bool SibrantOutputForm::create(std::int32_t)
         }
     compressorSwitch = QDSwitch::create(this, compressorSwitchId, "Kolm Compressor Enable", "Compressor is before EQ");
     eqSwitch = QDSwitch::create(this, eqSwitchId, "EQ Enable", "ctrl-click to set Points");
-    const Compressor* compressor = vocoder ? vocoder->getCompressor() : nullptr;
-    for (int k = 0; k < knobCount; ++k)
-        if (QDSelectorKnob* knob = knobControls[k]; knob && compressor)
-            knob->setDefaultValue(ModulatedKnob::shownValue(
-                compressor->getParameter(0, static_cast<std::uint16_t>(knobs[k].local))));
+    if (const Compressor* stage = compressor())
+        for (int k = 0; k < knobCount; ++k)
+            if (QDSelectorKnob* knob = knobControls[k])
+                knob->setDefaultValue(ModulatedKnob::shownValue(
+                    stage->getParameter(0, static_cast<std::uint16_t>(knobs[k].local))));
     return true;
 }
 
@@ -114,7 +115,7 @@ bool SibrantOutputForm::onControlEvent(std::uint32_t controlId, std::uint32_t me
         return true;
     if (message != ControlMessage_KGL::changed)
         return false;
-    Compressor* compressor = model && vocoder ? vocoder->getCompressor() : nullptr;
+    Compressor* stage = model ? compressor() : nullptr;
     if (controlId == compressorSwitchId) {
         const bool on = compressorSwitch && compressorSwitch->getValue() > 0;
         if (vocoder)
@@ -134,14 +135,14 @@ bool SibrantOutputForm::onControlEvent(std::uint32_t controlId, std::uint32_t me
     QDSelectorKnob* knob = getKnob(slot);
     if (!knob)
         return false;
-    if (!compressor)
+    if (!stage)
         return true;
     const float v = knob->getValue();
     const auto local = static_cast<std::uint16_t>(knobs[slot].local);
     for (std::uint16_t channel = 0; channel < compressorChannels; ++channel)
-        compressor->setParameter(channel, local, v);
+        stage->setParameter(channel, local, v);
     char text[64] = {};
-    compressor->getParameterDisplay(0, local, text);
+    stage->getParameterDisplay(0, local, text);
     knob->showValueText(text);
     knob->automate(v);
     return true;
@@ -150,10 +151,9 @@ bool SibrantOutputForm::onControlEvent(std::uint32_t controlId, std::uint32_t me
 void SibrantOutputForm::refreshKnob(int slot)
 {
     QDSelectorKnob* knob = getKnob(slot);
-    const Compressor* compressor = vocoder ? vocoder->getCompressor() : nullptr;
-    if (knob && compressor)
-        knob->setValue(ModulatedKnob::shownValue(
-            compressor->getParameter(0, static_cast<std::uint16_t>(knobs[slot].local))));
+    const Compressor* stage = compressor();
+    if (knob && stage)
+        knob->setValue(ModulatedKnob::shownValue(stage->getParameter(0, static_cast<std::uint16_t>(knobs[slot].local))));
 }
 
 void SibrantOutputForm::refreshAll()
@@ -177,18 +177,16 @@ void SibrantOutputForm::setFftSize(std::int32_t size)
 {
     if (!eqEditor)
         return;
-    busy.store(true, std::memory_order_relaxed);
+    const BusyScope scope(busy);
     eqEditor->setFftSize(size);
-    busy.store(false, std::memory_order_relaxed);
 }
 
 void SibrantOutputForm::setSampleRate(float rate)
 {
     if (!eqEditor)
         return;
-    busy.store(true, std::memory_order_relaxed);
+    const BusyScope scope(busy);
     eqEditor->setSampleRate(rate);
-    busy.store(false, std::memory_order_relaxed);
 }
 
 void SibrantOutputForm::setBottomEdgeVisible(bool visible)
@@ -216,8 +214,6 @@ bool SibrantOutputForm::handleMessage(std::uint32_t message, void* data)
     // follows a new FFT size or sample rate.
     if (isBusy() || !model || !model->setUpFinished.load(std::memory_order_relaxed))
         return Form_KGL::handleMessage(message, data);
-    if (curvesPending.load(std::memory_order_relaxed))
-        curvesReplaced();
     if (eqEditor)
         eqEditor->setSpectra(model->getOutputSpectrumDisplay());
     return SibrantForm::handleMessage(message, data);
@@ -225,28 +221,20 @@ bool SibrantOutputForm::handleMessage(std::uint32_t message, void* data)
 
 void SibrantOutputForm::startMidiLearn(std::int32_t localIndex, Control_KGL* control)
 {
-    if (model)
-        model->startMidiLearn(localIndex, midiReceiverId);
-    if (auto* bound = dynamic_cast<QDSibrantControl*>(control))
-        bound->showInfo(nullptr);
+    PanelHooks::startMidiLearn(model, localIndex, midiReceiverId, control);
 }
 
 void SibrantOutputForm::clearMidiAssignment(std::int32_t localIndex, Control_KGL* control)
 {
-    if (Compressor* compressor = vocoder ? vocoder->getCompressor() : nullptr)
-        compressor->clearParameterControllers(localIndex);
-    if (auto* bound = dynamic_cast<QDSibrantControl*>(control))
-        bound->showInfo(nullptr);
+    PanelHooks::clearMidiAssignment(compressor(), localIndex, control);
 }
 
 std::int32_t SibrantOutputForm::findMidiAssignment(std::int32_t localIndex, Control_KGL*)
 {
-    const Compressor* compressor = vocoder ? vocoder->getCompressor() : nullptr;
-    return compressor ? compressor->getControllerForParameter(localIndex) : -1;
+    return PanelHooks::findMidiAssignment(compressor(), localIndex);
 }
 
 std::int32_t SibrantOutputForm::getMidiReceiverState()
 {
-    const Compressor* compressor = vocoder ? vocoder->getCompressor() : nullptr;
-    return compressor ? compressor->getChannel() : -1;
+    return PanelHooks::getMidiReceiverState(compressor());
 }

@@ -7,6 +7,7 @@
 #include "forms/Sibrant/SibrantForm.h"
 
 class BreakPointCurves;
+class Compressor;
 class LumivantBreakPointEditor;
 class LumivantVocoder;
 class QDSelectorKnob;
@@ -63,10 +64,9 @@ public:
     // The curves the equaliser edits (the editor keeps them for its chunk);
     // null: the equaliser's own. Taken now or when the panel is built.
     void setCurves(BreakPointCurves* curves);
-    // After the editor's chunk replaced the curves: the gain stage follows,
-    // now (GUI thread) or on the next tick (any thread).
+    // After the editor's chunk replaced the curves (GUI thread): the gain
+    // stage follows.
     void curvesReplaced();
-    void requestCurvesReplaced() { curvesPending.store(true, std::memory_order_relaxed); }
     void setBottomEdgeVisible(bool visible);
     bool isBusy() const { return busy.load(std::memory_order_relaxed); }
 
@@ -78,11 +78,12 @@ public:
 private:
     void refreshKnob(int slot);
     void enableKnobs(bool on);
+    // The core's compressor stage, null without a core.
+    Compressor* compressor() const;
     static int slotOfId(std::uint32_t id);
     static int slotOfLocal(std::int32_t local);
 
     std::atomic<bool> busy{false};
-    std::atomic<bool> curvesPending{false};
     LumivantBreakPointEditor* eqEditor = nullptr;
     LumivantVocoder* vocoder = nullptr;
     std::array<QDSelectorKnob*, knobCount> knobControls{};

@@ -7,6 +7,8 @@
 #include "controls/LFOWaveDisplay.h"
 #include "controls/QDDepthKnob.h"
 #include "forms/Sibrant/ModulatedKnob.h"
+#include "forms/Sibrant/PanelHooks.h"
+#include "forms/Sibrant/PanelTables.h"
 
 namespace {
 
@@ -22,28 +24,22 @@ SibrantStrip::~SibrantStrip() = default;
 
 int SibrantStrip::slotOfId(std::uint32_t id)
 {
-    for (int k = 0; k < knobCount; ++k)
-        if (knobs[k].id == id)
-            return k;
-    return -1;
+    return PanelTables::rowOf(knobs, &Knob::id, id);
 }
 
 int SibrantStrip::slotOfLocal(std::int32_t local)
 {
-    for (int k = 0; k < knobCount; ++k)
-        if (knobs[k].local == local)
-            return k;
-    return -1;
+    return PanelTables::rowOf(knobs, &Knob::local, local);
 }
 
 QDDepthKnob* SibrantStrip::getKnob(int slot) const
 {
-    return slot >= 0 && slot < knobCount ? knobControls[slot] : nullptr;
+    return PanelTables::at(knobControls, slot);
 }
 
 LFOWaveDisplay* SibrantStrip::getMeter(int index) const
 {
-    return index >= 0 && index < meterCount ? meterControls[index] : nullptr;
+    return PanelTables::at(meterControls, index);
 }
 
 bool SibrantStrip::create(std::int32_t)
@@ -171,38 +167,30 @@ bool SibrantStrip::handleMessage(std::uint32_t message, void* data)
 
 void SibrantStrip::startMidiLearn(std::int32_t localIndex, Control_KGL* control)
 {
-    if (model)
-        model->startMidiLearn(localIndex, midiReceiverId);
-    if (auto* bound = dynamic_cast<QDSibrantControl*>(control))
-        bound->showInfo(nullptr);
+    PanelHooks::startMidiLearn(model, localIndex, midiReceiverId, control);
 }
 
 void SibrantStrip::clearMidiAssignment(std::int32_t localIndex, Control_KGL* control)
 {
-    if (mixer)
-        mixer->clearParameterControllers(localIndex);
-    if (auto* bound = dynamic_cast<QDSibrantControl*>(control))
-        bound->showInfo(nullptr);
+    PanelHooks::clearMidiAssignment(mixer, localIndex, control);
 }
 
 std::int32_t SibrantStrip::findMidiAssignment(std::int32_t localIndex, Control_KGL*)
 {
-    return mixer ? mixer->getControllerForParameter(localIndex) : -1;
+    return PanelHooks::findMidiAssignment(mixer, localIndex);
 }
 
 std::int32_t SibrantStrip::getMidiReceiverState()
 {
-    return mixer ? mixer->getChannel() : -1;
+    return PanelHooks::getMidiReceiverState(mixer);
 }
 
 void SibrantStrip::getModulationAmounts(std::int32_t localIndex, float* amounts)
 {
-    if (mixer)
-        mixer->getModulationAmounts(localIndex, amounts);
+    PanelHooks::getModulationAmounts(mixer, localIndex, amounts);
 }
 
 void SibrantStrip::clearModulation(std::int32_t localIndex)
 {
-    if (mixer)
-        mixer->clearTargetColumn(localIndex);
+    PanelHooks::clearModulation(mixer, localIndex);
 }

@@ -10,6 +10,7 @@
 #include "controls/QDSwitch.h"
 #include "controls/QDWave.h"
 #include "forms/Sibrant/ModulatedKnob.h"
+#include "forms/Sibrant/PanelTables.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ SibrantTapeForm::~SibrantTapeForm() = default;
 
 QDSwitch* SibrantTapeForm::getSwitch(int slot) const
 {
-    return slot >= 0 && slot < switchCount ? switchControls[slot] : nullptr;
+    return PanelTables::at(switchControls, slot);
 }
 
 bool SibrantTapeForm::create(std::int32_t)

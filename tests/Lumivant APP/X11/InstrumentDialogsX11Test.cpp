@@ -344,6 +344,15 @@ TEST_F(InstrumentDialogsX11, HostCallsWhileAProgressDialogRunsDoNoHarm)
     EXPECT_EQ(instrument().presetList->getEntries().size(), 500u) << "the scan had finished when the call returned";
     EXPECT_GT(blocks.load(), blocksAtStart + 2) << "the audio went on";
 
+    // A scan asked for on another thread (a host that restores a project on
+    // a thread of its own) runs there, with no dialog.
+    instance->dispatch(effOpcode::editOpen, 0, 0, reinterpret_cast<void*>(parent));
+    ASSERT_TRUE(instrument().editorOpen.load());
+    std::thread other([&] { instrument().scanPresetFiles(); });
+    other.join();
+    EXPECT_EQ(instrument().presetList->getEntries().size(), 500u);
+    instance->dispatch(effOpcode::editClose);
+
     // Without the editor window the next scan runs here, with no dialog.
     ModalDriver none(*app.application);
     bool shown = false;

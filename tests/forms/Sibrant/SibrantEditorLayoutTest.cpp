@@ -37,6 +37,15 @@ std::string nameOf(SibrantEditor& editor, const Form_KGL* form)
             return "spacer" + std::to_string(s + 1);
     if (const auto* panel = dynamic_cast<const PanelStandIn*>(form))
         return panel->getTitle();
+    // The built panels by their place in the editor.
+    static const std::pair<E::Panel, const char*> built[] = {
+        {E::mixPanel, "MIX"},           {E::outputPanel, "OUTPUT"},        {E::groupPatchPanel, "GROUP PATCH"},
+        {E::inputAPanel, "INPUT A"},    {E::inputBPanel, "INPUT B"},       {E::effectsAPanel, "EFFECTS A"},
+        {E::effectsBPanel, "EFFECTS B"}, {E::filePlayerPanel, "TAPE"},     {E::analogFxPanel, "ANALOG FX"},
+    };
+    for (const auto& [panel, name] : built)
+        if (form == editor.getPanel(panel))
+            return name;
     return "?";
 }
 

@@ -18,8 +18,8 @@
 #include "Control Rate Modules/EnvelopeFollowerModule.h"
 #include "Control Rate Modules/LFOModule.h"
 #include "Control Rate Modules/VoxDetectorModule.h"
-#include "Common/Region_GP.h"
 #include "Controls/ButtonMenu_KGL.h"
+#include "EditorForms.h"
 #include "Controls/LabelControl_KGL.h"
 #include "Controls/SelectorControl_KGL.h"
 #include "Controls/SwitchControl_KGL.h"
@@ -188,27 +188,10 @@ const char* panelName(Panel p)
     return names[static_cast<int>(p)];
 }
 
-// The toolkit's region nodes, while the test lives.
-struct RegionPool
-{
-    RegionPool() { Region_GP::initPool(); }
-    ~RegionPool() { Region_GP::exitPool(); }
-};
-
-// The library's own artwork, open while the test lives; the forms are read
-// through the toolkit's control types, which the plug-in's start-up
-// registers (once per process).
+// The library's own artwork, open while the test lives.
 struct LibraryResources
 {
-    LibraryResources()
-    {
-        static const bool registered = [] {
-            SibrantApp::registerControlTypes();
-            return true;
-        }();
-        (void)registered;
-        opened = set.open(1, 1);
-    }
+    LibraryResources() { opened = set.open(1, 1); }
     ~LibraryResources() { set.close(); }
     ResourceManager_KGL set;
     bool opened = false;
@@ -343,6 +326,16 @@ protected:
         return std::numeric_limits<float>::quiet_NaN();
     }
 
+    // The parameter a knob of the binding tables edits, by its panel and id.
+    float valueOfControlParameter(SibrantForm& form, std::uint32_t id)
+    {
+        for (const Binding& b : knobBindings)
+            if (&panelOf(b.panel) == &form && b.id == id)
+                return valueOf(b.unit, b.local);
+        ADD_FAILURE() << "no binding of control " << id;
+        return 0.0f;
+    }
+
     // The receivers by their learn ids.
     MidiReceiver* receiver(std::int32_t id)
     {
@@ -368,7 +361,7 @@ protected:
         return out;
     }
 
-    RegionPool regions;
+    testsupport::EditorFormsScope editorForms;
     LibraryResources resources;
     testsupport::TestInstance instance{withArtwork(resources.set)};
 };
@@ -514,6 +507,62 @@ TEST_F(SignalPathPanels, NotificationsMarkTheKnobOfTheirPanel)
     tick(tape());
     editor().notifyParameterChanged(8, 7, false);
     EXPECT_TRUE(tape().isRefreshPending());
+}
+
+// In modulation-assignment mode a depth knob sets the amount of the source
+// being assigned (0.75 is +0.5) in the matrix of the object that holds its
+// parameter; the parameter and the host are left alone.
+TEST_F(SignalPathPanels, AssignmentModeSetsTheSourcesAmountOnly)
+{
+    SibrantApp& a = app();
+    a.vocoder->setFxType(1, 0);
+    ControlRateModule* lfo = a.sources[0];
+    a.setAssignMode(true, lfo);
+    ASSERT_EQ(mix().getAssignSource(), lfo) << "the editor hands the source to the panels";
+    struct Case
+    {
+        const char* name;
+        SibrantForm* form;
+        std::uint32_t id;
+        std::function<ControlRateMatrix*()> matrix;
+        std::int32_t target;
+    };
+    const Case cases[] = {
+        {"mix A x B level", &mix(), 23, [&] { return static_cast<ControlRateMatrix*>(a.mixer); }, 10},
+        {"input B volume", &inputB(), 1, [&] { return static_cast<ControlRateMatrix*>(a.liveInputB); }, 10},
+        {"input A offset", &inputA(), 32, [&] { return static_cast<ControlRateMatrix*>(a.vocoder); }, 2},
+        {"group overlap", &group(), 16, [&] { return static_cast<ControlRateMatrix*>(a.vocoder); }, 1},
+        {"effects A gate", &effectsA(), 16, [&] { return static_cast<ControlRateMatrix*>(a.liveInputA); }, 13},
+        {"effects A parameter 2", &effectsA(), 19, [&] { return static_cast<ControlRateMatrix*>(a.vocoder->getFx(0)); },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float before = valueOfControlParameter(*c.form, c.id);
+        instance.automations.clear();
+        turn(*c.form, c.id, 0.75f);
+        EXPECT_FLOAT_EQ(c.matrix()->getModulationAmount(c.target, lfo), 0.5f);
+        EXPECT_FLOAT_EQ(valueOfControlParameter(*c.form, c.id), before) << "the parameter stays";
+        EXPECT_TRUE(instance.automations.empty()) << "the host is not told";
+        turn(*c.form, c.id, 0.5f);
+        EXPECT_FLOAT_EQ(c.matrix()->getModulationAmount(c.target, lfo), 0.0f);
+    }
+    a.setAssignMode(false, nullptr);
+}
+
+// The analysis panel's assign switch makes its module the source being
+// assigned; after the editor's refresh only that switch shows on.
+TEST_F(SignalPathPanels, TheAnalysisAssignSwitchesFollowTheSource)
+{
+    flip(analysis(), 24, 1); // "Assign VU A"
+    EXPECT_TRUE(app().assignMode);
+    EXPECT_EQ(app().assignSource, app().sources[8]);
+    for (int s = 0; s < AnalysisForm::sectionCount; ++s)
+        EXPECT_EQ(analysis().getAssignSwitch(s)->getValue(), s == AnalysisForm::detectorA ? 1u : 0u) << s;
+    flip(analysis(), 24, 0);
+    EXPECT_FALSE(app().assignMode);
+    for (int s = 0; s < AnalysisForm::sectionCount; ++s)
+        EXPECT_EQ(analysis().getAssignSwitch(s)->getValue(), 0u) << s;
 }
 
 // A learnt MIDI controller's change also ends that knob's MIDI learn.

@@ -17,6 +17,9 @@ bool createDialogWindow(Dialog_UIA& dialog, const WindowParams& p);
 bool runDialogLoop(Dialog_UIA& dialog);
 // Ends the loop of a running modal dialog.
 void endDialogWindow(Dialog_UIA& dialog);
+// Whether the calling thread runs the GUI, the only one dialogs may be
+// shown from. Makes no call to the window system, whatever the thread.
+bool isDialogThread();
 // The dialog base units: template sizes and positions are given in
 // quarters of the horizontal and eighths of the vertical unit.
 Size getDialogBaseUnits();

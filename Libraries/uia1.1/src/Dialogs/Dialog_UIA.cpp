@@ -96,6 +96,11 @@ bool Dialog_UIA::isCreationPending()
     return creationPending;
 }
 
+bool Dialog_UIA::isGuiThread()
+{
+    return isDialogThread();
+}
+
 bool Dialog_UIA::run(const WindowParams& p, std::uint32_t requested)
 {
     // Also refused while a run is in progress whose window has already gone
@@ -112,7 +117,9 @@ bool Dialog_UIA::run(const WindowParams& p, std::uint32_t requested)
     if (!(m & (itemBased | notItemBased)))
         m |= (m & modal) ? notItemBased : itemBased;
     mode = m;
-    if (creationPending || (p.flags & WindowParams::templateResource))
+    // A window made on another thread would share the GUI thread's
+    // connection unguarded.
+    if (creationPending || (p.flags & WindowParams::templateResource) || !isDialogThread())
         return false;
 
     bool deleteAfterwards = false;

@@ -64,7 +64,8 @@ public:
     // Creates and runs the dialog. False when a window exists or a run is in
     // progress, when the mode has both 1 and 2 or both 4 and 8, while another
     // dialog is being created, when a resource template is asked for (flag
-    // 128), or when the window cannot be made. Without 1 and 2 the mode gets
+    // 128), when the calling thread is not the GUI's, or when the window
+    // cannot be made. Without 1 and 2 the mode gets
     // 1; without 4 and 8 it gets 8 for a modal and 4 for a modeless dialog.
     // A modal dialog returns when it has ended, its window gone.
     bool run(const WindowParams& p, std::uint32_t mode);
@@ -88,6 +89,9 @@ public:
     // Whether a dialog is being created right now (its 1000000 is being
     // handled); no other dialog can be created meanwhile.
     static bool isCreationPending();
+    // Whether the calling thread runs the GUI: dialogs (and every other
+    // window) can be shown from it only. Safe from any thread.
+    static bool isGuiThread();
 
 protected:
     std::uint8_t permissions = closeBoxEnds | cancelEnds;

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -133,6 +134,20 @@ TEST_F(DialogX11, ModesAreCheckedBeforeAnythingIsMade)
     p.flags |= WindowParams::templateResource;
     EXPECT_FALSE(fromResource.run(p, 0)) << "there are no dialog template resources";
     EXPECT_EQ(fromResource.getImplementation(), nullptr);
+
+    // Only the GUI thread (the one that opened the connection) shows dialogs.
+    RecordingDialog elsewhere;
+    bool ran = true;
+    bool guiThere = true;
+    std::thread other([&] {
+        guiThere = Dialog_UIA::isGuiThread();
+        ran = elsewhere.run(sized(120, 80, &attached), Dialog_UIA::modal);
+    });
+    other.join();
+    EXPECT_FALSE(guiThere);
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(elsewhere.messages.empty());
+    EXPECT_TRUE(Dialog_UIA::isGuiThread());
 }
 
 TEST_F(DialogX11, AModalDialogIsADialogWindowTransientForTheHostCentredAndSized)

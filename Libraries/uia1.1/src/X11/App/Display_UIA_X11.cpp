@@ -117,6 +117,11 @@ bool Display_UIA_X11::isGuiThread()
     return gui != std::thread::id() && gui == std::this_thread::get_id();
 }
 
+bool Display_UIA_X11::hasGuiThread()
+{
+    return guiThread.load(std::memory_order_relaxed) != std::thread::id();
+}
+
 Display_UIA_X11::Display_UIA_X11(Display* d)
     : display(d)
 {

@@ -40,6 +40,8 @@ public:
     // closes; false before any connection was opened. Safe from any thread:
     // it makes no X call.
     static bool isGuiThread();
+    // Whether any thread has opened or pumped a connection yet.
+    static bool hasGuiThread();
 
     Display_UIA_X11(const Display_UIA_X11&) = delete;
     Display_UIA_X11& operator=(const Display_UIA_X11&) = delete;

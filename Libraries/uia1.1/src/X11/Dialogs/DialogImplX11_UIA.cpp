@@ -185,6 +185,12 @@ private:
 
 } // namespace
 
+bool isDialogThread()
+{
+    // Before any connection the thread that opens one becomes the GUI's.
+    return Display_UIA_X11::isGuiThread() || !Display_UIA_X11::hasGuiThread();
+}
+
 Size getDialogBaseUnits()
 {
     // Chosen so that a template size in pixels is the dialog's size in
