@@ -233,6 +233,8 @@ public:
     int getChordMode() const { return chordMode.load(std::memory_order_relaxed); }
     int getCurrentChord() const { return currentChord.load(std::memory_order_relaxed); }
     int getChordCount() const { return chordCount; }
+    // The chord sequencer's step length, 0..5 ("1 beat" .. "8 bars").
+    int getChordStepLengthIndex() const { return chordSeqStepIndex.load(std::memory_order_relaxed); }
 
     // ---- wiring, set by the owner ----
     KolmProduct* container = nullptr;  // queues MIDI events, owns the engine

@@ -10,7 +10,9 @@
 #include "Framework/ControlListener.h"
 #include "controls/BreakPointCurves.h"
 #include "forms/Generic/InfoForm.h"
+#include "forms/Generic/KeyboardForm.h"
 #include "forms/Sibrant/AnalysisForm.h"
+#include "forms/Sibrant/FourLFOs.h"
 #include "forms/Sibrant/GroupForm.h"
 #include "forms/Sibrant/HeaderForm.h"
 #include "forms/Sibrant/LiveInputForm.h"
@@ -19,6 +21,7 @@
 #include "forms/Sibrant/SibrantOutputForm.h"
 #include "forms/Sibrant/SibrantStrip.h"
 #include "forms/Sibrant/SibrantTapeForm.h"
+#include "forms/Sibrant/TwoSequencers.h"
 #include "forms/Sibrant/ParameterDirtyTable.h"
 
 class ControlRateModule;
@@ -35,7 +38,7 @@ class Stream_GP;
 // whenever the set of visible panels changes. The editor glue owns it and
 // shows its off-screen picture while the host's window is open.
 //
-// The synth and modulation panels that are not built yet stand in with
+// The synth panels that are not built yet stand in with
 // their own forms (their size, rail, caps and title), so the views stack
 // every panel at its true height.
 //
@@ -270,8 +273,9 @@ private:
     std::int32_t layOutInputAGroup();
     std::int32_t layOutInputBGroup();
     std::int32_t layOutModulationGroup();
-    // The mixer, the core, the live inputs, the file player and the analysis
-    // sources to the panels that show them, with their channels.
+    // The mixer, the core, the live inputs, the file player, the synthesizer
+    // and the modulation sources to the panels that show them, with their
+    // channels.
     void handOverEngineObjects();
     // The host is told of a coming size change (notice) or asked for the
     // new size.
@@ -324,13 +328,13 @@ private:
     SibrantTapeForm filePlayerPanel_;
     PanelStandIn morphPanel_{9, "MORPH"};
     PanelStandIn oscSynthPanel_{15, "OSC SYNTH"};
-    PanelStandIn keyboardPanel_{10, "KEYBOARD"};
+    KeyboardForm keyboardPanel_;
     SibrantInputForm_A effectsAPanel_;
     SibrantInputForm_A effectsBPanel_;
     PanelStandIn waveSynthPanel_{3, "WAVE SYNTH"};
-    PanelStandIn lfoPanel_{12, "LFO"};
+    FourLFOs lfoPanel_;
     AnalysisForm analogFxPanel_;
-    PanelStandIn sequencerPanel_{21, "SEQUENCER"};
+    TwoSequencers sequencerPanel_;
     Form_KGL spacers_[spacerCount];
     Form_KGL closingStrip_;
 

@@ -31,15 +31,15 @@ std::string cell(int panel, int index, int sub)
     return std::to_string(panel) + "/" + std::to_string(index) + "/" + std::to_string(sub);
 }
 
-// The panels of the signal path, which mark only the parameters their
-// knobs show.
+// The built panels, which mark only the parameters their knobs show (the
+// LFO panel the rate knob of the LFO, whatever its parameter).
 bool showsOnlyItsKnobs(int panel)
 {
     switch (panel)
     {
     case E::mixPanel: case E::groupPatchPanel: case E::inputAPanel: case E::inputBPanel:
     case E::effectsAPanel: case E::effectsBPanel: case E::outputPanel: case E::filePlayerPanel:
-    case E::analogFxPanel:
+    case E::analogFxPanel: case E::lfoPanel: case E::sequencerPanel:
         return true;
     default:
         return false;
@@ -114,16 +114,16 @@ const RouteCase routes[] = {
     {-100, 2, -1, 0},
     {0, -1, -1, 0}, // negative indices are shown nowhere
     {9, -2, -1, 0},
-    {11, 128, -1, 0}, // past every panel's parameters
+    {9, 128, -1, 0}, // past every panel's parameters (the LFO panel looks at none)
 };
 
 TEST(SibrantEditorNotify, RoutesEachSourceToThePanelThatShowsIt)
 {
     for (const auto& r : routes)
     {
-        // The signal path's panels mark only the parameters they show, once
-        // built: their routing is tested with their forms
-        // (tests/forms/Sibrant/SignalPathPanelsTest.cpp).
+        // The built panels mark only the parameters they show: their routing
+        // is tested with their forms (tests/forms/Sibrant/SignalPathPanelsTest.cpp,
+        // tests/forms/Sibrant/ModulationPanelsTest.cpp).
         if (showsOnlyItsKnobs(r.panel))
             continue;
         SibrantEditor editor;
@@ -220,9 +220,9 @@ TEST(SibrantEditorNotify, FloodFromOneThreadWhileAnotherTakesTheMarks)
     EXPECT_GT(taken + static_cast<long>(marks(editor).size()), 0);
 
     // A mark made after the last take is still there for the next tick.
-    editor.notifyParameterChanged(19, 3, true);
-    EXPECT_TRUE(editor.getDirtyTable(E::sequencerPanel)->isDirty(3, 0));
-    EXPECT_TRUE(editor.getDirtyTable(E::sequencerPanel)->isLearnEnded(3, 0));
+    editor.notifyParameterChanged(19, 2, true);
+    EXPECT_TRUE(editor.getDirtyTable(E::sequencerPanel)->isDirty(2, 0));
+    EXPECT_TRUE(editor.getDirtyTable(E::sequencerPanel)->isLearnEnded(2, 0));
 }
 
 // ---------------------------------------------------------------- view flags

@@ -42,6 +42,7 @@ std::string nameOf(SibrantEditor& editor, const Form_KGL* form)
         {E::mixPanel, "MIX"},           {E::outputPanel, "OUTPUT"},        {E::groupPatchPanel, "GROUP PATCH"},
         {E::inputAPanel, "INPUT A"},    {E::inputBPanel, "INPUT B"},       {E::effectsAPanel, "EFFECTS A"},
         {E::effectsBPanel, "EFFECTS B"}, {E::filePlayerPanel, "TAPE"},     {E::analogFxPanel, "ANALOG FX"},
+        {E::keyboardPanel, "KEYBOARD"},  {E::lfoPanel, "LFO"},             {E::sequencerPanel, "SEQUENCER"},
     };
     for (const auto& [panel, name] : built)
         if (form == editor.getPanel(panel))
