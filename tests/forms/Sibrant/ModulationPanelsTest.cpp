@@ -24,6 +24,7 @@
 #include "GDI/Picture_UIA.h"
 #include "Lumivant APP/SibrantApp.h"
 #include "Menus/PopupMenu_KGL.h"
+#include "PanelGestures.h"
 #include "Screenshot.h"
 #include "Synth/SibrantSynthesizer.h"
 #include "controls/LFOWaveDisplay.h"
@@ -220,48 +221,15 @@ protected:
         return out;
     }
 
-    void tick(SibrantForm& form)
-    {
-        TimerEvent event{};
-        form.handleMessage(EventNumber_UIA::timer, &event);
-    }
+    void tick(SibrantForm& form) { testsupport::tickPanel(form); }
     void tickAll()
     {
         for (SibrantForm* form : forms())
             tick(*form);
     }
-    // A knob turned by the user: its value and the panel's notification.
-    void turn(SibrantForm& form, std::uint32_t id, float value)
-    {
-        auto* knob = dynamic_cast<SelectorControl_KGL*>(form.getControl(id));
-        ASSERT_NE(knob, nullptr) << id;
-        knob->setValue(value);
-        SelectorNotification n;
-        n.source = EventNumber_UIA::mouseMove;
-        n.stepIndex = knob->getStepIndex();
-        n.value = knob->getValue();
-        form.onControlEvent(id, ControlMessage_KGL::changed, &n);
-    }
-    // A switch clicked with the left button into that state.
-    void flip(SibrantForm& form, std::uint32_t id, std::uint32_t state)
-    {
-        auto* control = dynamic_cast<SwitchControl_KGL*>(form.getControl(id));
-        ASSERT_NE(control, nullptr) << id;
-        control->setState(state);
-        MouseEvent press{};
-        press.button = 1;
-        press.action = 1;
-        SwitchNotification n{EventNumber_UIA::mouseButton, &press, state};
-        form.onControlEvent(id, ControlMessage_KGL::changed, &n);
-    }
-    void choose(SibrantForm& form, std::uint32_t id, std::uint32_t item)
-    {
-        auto* menu = dynamic_cast<ButtonMenu_KGL*>(form.getControl(id));
-        ASSERT_NE(menu, nullptr) << id;
-        menu->setValue(static_cast<std::int32_t>(item));
-        SwitchNotification n{0, nullptr, item};
-        form.onControlEvent(id, ControlMessage_KGL::changed, &n);
-    }
+    void turn(SibrantForm& form, std::uint32_t id, float value) { testsupport::turnKnob(form, id, value); }
+    void flip(SibrantForm& form, std::uint32_t id, std::uint32_t state) { testsupport::flipSwitch(form, id, state); }
+    void choose(SibrantForm& form, std::uint32_t id, std::uint32_t item) { testsupport::chooseItem(form, id, item); }
     // A mouse button message straight to a control, at a point of its form.
     bool mouse(Control_KGL& control, std::uint32_t button, std::uint32_t action, std::int32_t x, std::int32_t y)
     {

@@ -30,6 +30,7 @@
 #include "Kolm/KolmApp.h"
 #include "Lumivant APP/SibrantApp.h"
 #include "ResourceManager_KGL.h"
+#include "PanelGestures.h"
 #include "Screenshot.h"
 #include "Synth/SibrantLiveInput.h"
 #include "Synth/SibrantMixer.h"
@@ -258,48 +259,17 @@ protected:
     }
     SibrantForm& panelOf(Panel p) { return *forms()[static_cast<std::size_t>(p)]; }
 
-    void tick(SibrantForm& form)
-    {
-        TimerEvent event{};
-        form.handleMessage(EventNumber_UIA::timer, &event);
-    }
+    void tick(SibrantForm& form) { testsupport::tickPanel(form); }
     void tickAll()
     {
         for (SibrantForm* form : forms())
             tick(*form);
     }
 
-    // A knob moved by the user: its value and the panel's notification.
-    void turn(SibrantForm& form, std::uint32_t id, float value)
-    {
-        auto* knob = dynamic_cast<SelectorControl_KGL*>(form.getControl(id));
-        ASSERT_NE(knob, nullptr) << id;
-        knob->setValue(value);
-        SelectorNotification n;
-        n.source = EventNumber_UIA::mouseMove;
-        n.stepIndex = knob->getStepIndex();
-        n.value = knob->getValue();
-        form.onControlEvent(id, ControlMessage_KGL::changed, &n);
-    }
-    void flip(SibrantForm& form, std::uint32_t id, std::uint32_t state)
-    {
-        auto* control = dynamic_cast<SwitchControl_KGL*>(form.getControl(id));
-        ASSERT_NE(control, nullptr) << id;
-        control->setState(state);
-        SwitchNotification n;
-        n.source = EventNumber_UIA::mouseButton;
-        n.value = state;
-        form.onControlEvent(id, ControlMessage_KGL::changed, &n);
-    }
-    void choose(SibrantForm& form, std::uint32_t id, std::uint32_t item)
-    {
-        auto* menu = dynamic_cast<ButtonMenu_KGL*>(form.getControl(id));
-        ASSERT_NE(menu, nullptr) << id;
-        menu->setValue(static_cast<std::int32_t>(item));
-        SwitchNotification n;
-        n.value = item;
-        form.onControlEvent(id, ControlMessage_KGL::changed, &n);
-    }
+    // A knob moved by the user, a switch clicked, a menu's item chosen.
+    void turn(SibrantForm& form, std::uint32_t id, float value) { testsupport::turnKnob(form, id, value); }
+    void flip(SibrantForm& form, std::uint32_t id, std::uint32_t state) { testsupport::flipSwitch(form, id, state); }
+    void choose(SibrantForm& form, std::uint32_t id, std::uint32_t item) { testsupport::chooseItem(form, id, item); }
 
     // The engine value a control edits.
     float valueOf(Unit unit, std::int32_t local)
