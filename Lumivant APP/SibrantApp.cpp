@@ -177,7 +177,7 @@ bool SibrantApp::setUpUnits(KolmApp* engine)
     if (AudioBuffer* sample = synth->getSample())
         sample->setRateSource(container);
     engine->addGenerator(synth);
-    synth->setParameter(0, 1.0f); // not feeding input B
+    synth->setUnitOff(true); // not feeding input B
 
     liveInputA = tryNew_GP<SibrantLiveInput>();
     if (!setUpUnit(liveInputA, 1))
@@ -341,7 +341,7 @@ void SibrantApp::setInputBSynth(bool synthFeedsB)
 {
     inputBIsSynth.store(synthFeedsB);
     if (synth)
-        synth->setParameter(0, synthFeedsB ? 0.0f : 1.0f);
+        synth->setUnitOff(!synthFeedsB);
     if (editor)
         editor->setMorphPanelVisible(synthFeedsB);
     // Without the synthesizer the B-side analysers read the live input

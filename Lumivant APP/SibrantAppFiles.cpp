@@ -1223,7 +1223,7 @@ bool SibrantApp::loadMorphFile(FileName_GP* file)
             // Whether the synthesizer plays is the instrument's routing, not
             // the morph's: a morph saved while it fed nothing must not
             // silence it now.
-            synth->setParameter(0, inputBIsSynth.load() ? 0.0f : 1.0f);
+            synth->setUnitOff(!inputBIsSynth.load());
             // The file's name, not the one stored inside, names the morph.
             synth->setMorphName(name.getName().c_str());
         }

@@ -330,9 +330,9 @@ std::int32_t AudioBuffer::readAiff(const FileName_GP& file)
         return loadBadFormat;
     if (bits != 8 && bits != 16 && bits != 24)
         return loadBadFormat;
-    // Truncated toward zero like every rate; one that no int can hold (or
-    // none at all) is not a rate we can play.
-    if (!std::isfinite(rate) || rate <= -1.0 || rate >= 2147483648.0)
+    // Truncated toward zero like every rate; not a number, or a rate outside
+    // the ones we read, is refused before it is converted.
+    if (!(rate >= minFileRate && rate < maxFileRate + 1.0))
         return loadBadFormat;
     const int fileRate = static_cast<int>(rate);
 
@@ -426,7 +426,7 @@ std::int32_t AudioBuffer::readWav(const FileName_GP& file)
         return loadBadFormat;
     if (bits != 32 && tag != 1)
         return loadBadFormat;
-    if (rate > std::uint32_t(maxInt32))
+    if (rate < std::uint32_t(minFileRate) || rate > std::uint32_t(maxFileRate))
         return loadBadFormat;
 
     ChunkPlace dataChunk;
@@ -443,20 +443,24 @@ std::int32_t AudioBuffer::readWav(const FileName_GP& file)
 std::int32_t AudioBuffer::readSampleData(FileStorage_GP& storage, std::int64_t bytes, bool bigEndian,
                                          int fileChannels, std::int64_t fileFrames, int fileRate, int bits)
 {
-    totalBytes.store(std::int32_t(bytes), std::memory_order_relaxed);
-    remainingBytes.store(std::int32_t(bytes), std::memory_order_relaxed);
     step = 1.0;
-
     const int engine = engineRate();
     const bool convert = engine > 0 && fileRate > 0 && engine != fileRate;
     std::int64_t outFrames = fileFrames;
     int rate = fileRate;
     if (convert) {
-        step = double(fileRate) / double(engine);
         rate = engine;
         // trunc(frames / step), in whole numbers so that no rounding loses a frame
         outFrames = fileFrames * engine / fileRate;
     }
+    // Checked before anything is allocated or read.
+    if (outFrames > std::int64_t(maxHeldSeconds) * rate)
+        return loadBadFormat;
+
+    totalBytes.store(std::int32_t(bytes), std::memory_order_relaxed);
+    remainingBytes.store(std::int32_t(bytes), std::memory_order_relaxed);
+    if (convert)
+        step = double(fileRate) / double(engine);
     // More frames than an array can index cannot be held.
     if (outFrames > maxFrames) {
         release();

@@ -37,6 +37,17 @@ public:
 
     static constexpr int maxChannels = 2;
 
+    // The sample rates a file may declare. A damaged file declaring a rate
+    // of a few hertz would be converted to an enormous sample (each of its
+    // frames becoming thousands), so a rate outside them is refused as a
+    // format we do not read, before anything is allocated.
+    static constexpr int minFileRate = 1000;
+    static constexpr int maxFileRate = 768000;
+    // The longest sample held, at the rate it is held at: no real sample of
+    // a vocoder's sampler or file player comes near it, and a file that
+    // would give a longer one is refused like a declared rate out of range.
+    static constexpr int maxHeldSeconds = 600;
+
     AudioBuffer();
     AudioBuffer(const AudioBuffer&) = delete;
     AudioBuffer& operator=(const AudioBuffer&) = delete;
@@ -58,7 +69,9 @@ public:
     // tries the AIFF reader and, unless it loaded or ran out of memory, the
     // WAV reader. Answers one of the load results above. An AIFF whose audio
     // was read but whose instrument or marker chunk is short stays loaded
-    // with result 3.
+    // with result 3. A file declaring a rate outside minFileRate..maxFileRate
+    // or giving a sample longer than maxHeldSeconds gives 2 without
+    // allocating its sample.
     std::int32_t load(const FileName_GP& file);
 
     // 0..1: the analysis' progress while it runs, else the share of the

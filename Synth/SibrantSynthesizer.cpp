@@ -8,6 +8,7 @@
 
 #include "Allocators/TryNew_GP.h"
 #include "Control Rate Modules/ModulationRow.h"
+#include "Kolm/KolmProduct.h"
 #include "Kolm/MemoryPool.h"
 #include "Synth/AudioBuffer.h"
 #include "Streams/Storage_GP.h"
@@ -885,6 +886,17 @@ void SibrantSynthesizer::interpolatePrograms(int from, int to)
     }
 }
 
+void SibrantSynthesizer::setUnitOff(bool off)
+{
+    const float value = off ? 1.0f : 0.0f;
+    setParameter(0, value);
+    // Parameter 0 is held: no morph takes it from a program, so this
+    // changes no sound.
+    for (auto& row : programs)
+        if (row)
+            row->setAmount(0, value);
+}
+
 void SibrantSynthesizer::storeKeyProgramWithSpan(int k)
 {
     const int p = keyProgram(k);
@@ -956,28 +968,68 @@ int SibrantSynthesizer::loadSample(const FileName_GP& file)
     }
     sampleError = code;
     samplerTakeSample();
-    if (code == 0)
+    if (code == 0) {
         sampleFile = file;
-    else
+        sampleMissing.store(false, std::memory_order_relaxed);
+    } else {
         missingSampleFile = file;
+    }
     loadingSample.store(false, std::memory_order_relaxed);
     return code;
 }
 
 void SibrantSynthesizer::loadStoredSample(const FileName_GP& stored)
 {
-    if (stored.getFullPath() == sampleFile.getFullPath())
+    // A missing sample is asked for again: it may be back.
+    if (stored.getFullPath() == sampleFile.getFullPath() && !isSampleMissing())
         return;
     if (loadSample(stored) == 0)
         return;
     FileName_GP found;
-    if (root && root->findSample(stored, found)) {
-        if (loadSample(found) != 0)
-            missingSampleFile = stored;
+    if (!(root && root->findSample(stored, found)))
+        sampleError = 1;
+    else if (loadSample(found) == 0)
         return;
-    }
-    sampleError = 1;
+    // The name is what the chunk refers to: a save writes it back, so a
+    // project opened while its sample drive is away does not lose it.
     missingSampleFile = stored;
+    sampleFile = stored;
+    sampleMissing.store(true, std::memory_order_relaxed);
+    releaseSampleData();
+}
+
+void SibrantSynthesizer::takeRecordSample(const FileName_GP& stored)
+{
+    // A whole-instrument record holds every file of the instrument: the
+    // wave synth ends with the one it names. An oscillator-synth record
+    // names only the default sample (its writer writes no other), so the
+    // wave synth goes back to that, as in a new instance.
+    const FileName_GP& wanted = isWaveSynth() ? stored : defaultSampleFile;
+    if (stored.getPath().empty() || wanted.getPath().empty())
+        clearSample();
+    else
+        loadStoredSample(wanted);
+}
+
+void SibrantSynthesizer::clearSample()
+{
+    sampleFile.clear();
+    sampleMissing.store(false, std::memory_order_relaxed);
+    sampleError = 0;
+    releaseSampleData();
+}
+
+void SibrantSynthesizer::releaseSampleData()
+{
+    if (!sample || !sample->isLoaded())
+        return;
+    loadingSample.store(true, std::memory_order_relaxed);
+    const bool restore = container ? container->setProcessingEnabled(false) : false;
+    sample->release();
+    samplerTakeSample();
+    if (container)
+        container->setProcessingEnabled(restore);
+    loadingSample.store(false, std::memory_order_relaxed);
 }
 
 // ---- chunks ----
@@ -1127,7 +1179,9 @@ int SibrantSynthesizer::readProgramChunk(Stream_GP& stream)
     if (root)
         root->setKeyPointsLocked(locked);
 
-    if (!stored.getPath().empty() && isWaveSynth())
+    if (root && root->isReadingPreset())
+        takeRecordSample(stored);
+    else if (!stored.getPath().empty() && isWaveSynth())
         loadStoredSample(stored);
     if (isWaveSynth())
         for (int i = 0; i < parameterCount; ++i)

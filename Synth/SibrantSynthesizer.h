@@ -119,6 +119,13 @@ public:
     // the sampler switches whatever record is given.
     void deriveSetting(int index, float value, SynthVoiceSettings* record);
     int loadSample(const FileName_GP& file);
+    // Parameter 0, the unit's off switch, as the root sets it for the
+    // routing of input B: set, and written into every program as well. A
+    // program takes parameter 0 from the unit whenever it is stored (and
+    // the programs a chunk brings are stored with the value the routing has
+    // then), so with this the programs always hold the routing's value and
+    // a chunk reads back as it was written, from a new instance's first on.
+    void setUnitOff(bool off);
     // "file not found" while no sample file is named. `text` holds
     // sampleNameCapacity bytes.
     void getSampleName(char* text) const;
@@ -152,6 +159,12 @@ public:
     const FileName_GP& getSampleFile() const { return sampleFile; }
     const FileName_GP& getDefaultSampleFile() const { return defaultSampleFile; }
     const FileName_GP& getMissingSampleFile() const { return missingSampleFile; }
+    // The sample file a program chunk named could be neither found nor
+    // loaded. The unit keeps its name as the sample file (getSampleFile),
+    // writes it into its chunk and plays no sample, until a sample loads
+    // (one the user chooses, or the same one at a later reading). The wave
+    // display shows that name as missing.
+    bool isSampleMissing() const { return sampleMissing.load(std::memory_order_relaxed); }
     // Sampler switches of parameters 50, 53 (0 off, 1 play direction,
     // 2 turn at the end, 3 ping-pong) and 56.
     bool getSamplerLoopsAfterRelease() const { return samplerLoopsAfterRelease.load(std::memory_order_relaxed); }
@@ -214,7 +227,15 @@ protected:
     void storeKeyProgramWithSpan(int k);
     int readProgramChunk(Stream_GP& stream);
     int readSnapshotChunk(Stream_GP& stream);
+    // The sample a program chunk names: loaded, looked for in the sample
+    // lists, or kept as the missing sample.
     void loadStoredSample(const FileName_GP& stored);
+    // The sample file of a program chunk inside a whole-instrument record.
+    void takeRecordSample(const FileName_GP& stored);
+    // No sample file and no data.
+    void clearSample();
+    // Empties the sample object, inside a suspension of the container.
+    void releaseSampleData();
     // The once-per-64-samples work of the unit: modulation, derivation,
     // glide, chorus LFO and filter limit.
     void controlStep(int position);
@@ -246,6 +267,7 @@ protected:
     std::atomic<bool> readingChunk{false};
     std::atomic<bool> waveSynth{false};
     std::atomic<bool> loadingSample{false};
+    std::atomic<bool> sampleMissing{false};
     float pitchBendRange = 3.0f;
     float filterLimit = 1.0f;
     float chorusLastRead = 0.0f;

@@ -268,10 +268,37 @@ std::int32_t SibrantTape::load(const FileName_GP& name)
             container->setProcessingEnabled(restore);
     }
     loaded.store(code == AudioBuffer::loadOk, std::memory_order_relaxed);
-    if (code == AudioBuffer::loadOk)
+    if (code == AudioBuffer::loadOk) {
+        // Every caller makes the loaded name its file: nothing is missing.
+        fileMissing.store(false, std::memory_order_relaxed);
         setUpRegion();
+    }
     loading.store(wasLoading, std::memory_order_relaxed);
     return code;
+}
+
+void SibrantTape::releaseSample()
+{
+    const bool wasLoading = loading.exchange(true, std::memory_order_relaxed);
+    loaded.store(false, std::memory_order_relaxed);
+    regionStart.store(0, std::memory_order_relaxed);
+    regionEnd.store(0, std::memory_order_relaxed);
+    const bool restore = container ? container->setProcessingEnabled(false) : false;
+    if (sample)
+        sample->release();
+    if (container)
+        container->setProcessingEnabled(restore);
+    loading.store(wasLoading, std::memory_order_relaxed);
+}
+
+void SibrantTape::keepMissing(const FileName_GP& stored)
+{
+    // The name is what the project refers to: a save writes it back, so a
+    // project opened while its sample drive is away does not lose it.
+    missingFile = stored;
+    file = stored;
+    fileMissing.store(true, std::memory_order_relaxed);
+    releaseSample();
 }
 
 void SibrantTape::chooseFile()
@@ -454,7 +481,6 @@ int SibrantTape::setChunk(Stream_GP& stream, int type)
     for (int i = 0; i < parameterCount; ++i)
         setParameter(i, values[i]);
 
-    // A stored name of no kind loads nothing and keeps the current file.
     if (stored.getKind() == FileName_GP::kKindFile) {
         bool done = false;
         if (FileManager_GP::exists(stored)) {
@@ -471,13 +497,22 @@ int SibrantTape::setChunk(Stream_GP& stream, int type)
                 if (loadError == AudioBuffer::loadOk)
                     file = found;
                 else
-                    missingFile = stored;
+                    keepMissing(stored);
             } else {
-                missingFile = stored;
                 loadError = AudioBuffer::loadCannotOpen;
+                keepMissing(stored);
             }
         }
+    } else if (root && root->isPresetReadInProgress()) {
+        // A whole-instrument record holds every file of the instrument: one
+        // that names none leaves the player without a file, as it was saved.
+        file.clear();
+        fileMissing.store(false, std::memory_order_relaxed);
+        loadError = AudioBuffer::loadOk;
+        releaseSample();
     }
+    // Otherwise a stored name of no kind loads nothing and keeps the current
+    // file.
 
     // Again, so that the region and the play state follow the file now held.
     for (int i = 0; i < parameterCount; ++i)

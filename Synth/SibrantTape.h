@@ -108,7 +108,10 @@ public:
     int getChunkSize(int type) override;
     int getChunk(Stream_GP& stream, int type) override;
     // 0 for other types, for a wrong header (with a message box) and for a
-    // chunk cut short; in those cases nothing changes. Else chunkSize.
+    // chunk cut short; in those cases nothing changes. Else chunkSize. A
+    // file that cannot be had becomes the missing file (isFileMissing). A
+    // chunk naming no file keeps the current one, except inside the reading
+    // of a whole-instrument record, which leaves the unit without a file.
     int setChunk(Stream_GP& stream, int type) override;
     // In MIDI mode a note starts playback from the region start.
     void voiceOn(int voice, int key, int velocity) override;
@@ -131,6 +134,12 @@ public:
     // The name of the file without folder and extension, or "file not
     // found". `text` holds fileNameCapacity bytes.
     void getFileName(char* text) const;
+    // The file a chunk named could be neither found nor loaded. The unit
+    // keeps its name as its file (getFile), writes it into its chunk and
+    // plays nothing, until a file loads (one the user chooses, or the same
+    // one at a later reading of the chunk). The file player's display shows
+    // that name as missing.
+    bool isFileMissing() const { return fileMissing.load(std::memory_order_relaxed); }
 
     // ---- display ----
     // The sample's frame count; 0 while a load runs.
@@ -172,6 +181,10 @@ private:
     // clears the region, loads through the root (or directly, inside a
     // suspension of the container), and sets the region up on success.
     std::int32_t load(const FileName_GP& name);
+    // Empties the sample, inside a suspension of the container.
+    void releaseSample();
+    // The chunk's file could not be had: its name stays, nothing plays.
+    void keepMissing(const FileName_GP& stored);
     void setUpRegion();
     // Channel 0 at `frame`, 0 past the data.
     static float sampleAt(const float* data, std::uint32_t padded, std::uint32_t frame)
@@ -187,6 +200,7 @@ private:
     std::atomic<bool> looping{true};
     std::atomic<bool> midiMode{false};
     std::atomic<bool> loading{false};
+    std::atomic<bool> fileMissing{false};
     std::unique_ptr<AudioBuffer> sample;
     std::atomic<std::uint32_t> regionStart{0};
     std::atomic<std::uint32_t> regionEnd{0};

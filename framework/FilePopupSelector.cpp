@@ -33,6 +33,16 @@ bool byPath(const FileName_GP& a, const FileName_GP& b)
     return !greater && x < y;
 }
 
+// Whether a file found in a folder is one of the type; "Unknown" stands for
+// every file, as in a search by that type.
+bool isOfType(const FileName_GP& file, FileType_GP* type)
+{
+    FileType_GP* resolved = FileTypeManager_GP::resolveType(type);
+    FileTypeHandle_GP unknown;
+    FileTypeManager_GP::getBuiltInType(&unknown, FileTypeManager_GP::kUnknown);
+    return resolved == unknown.get() || file.getFileType().get() == resolved;
+}
+
 } // namespace
 
 FilePopupSelector::FilePopupSelector(SibrantApp* owner, std::int32_t firstId) : app(owner), firstMenuId(firstId) {}
@@ -60,25 +70,32 @@ void FilePopupSelector::scan()
     counter = 1;
     entries.clear();
     menu.clear();
+    truncated = false;
+    entriesLeft = maxVisitedEntries;
 
     if (root.getKind() != FileName_GP::kKindNone && FileManager_GP::folderExists(root)) {
         FileName_GP folder;
         folder.setFolder(root.getFolder());
-        addFolderFiles(*group, folder, false, menu);
+        const FolderContents top = readFolder(*group, folder);
+        addFiles(*group, top.files, menu);
 
-        const std::vector<FileName_GP> level1 = subFolders(folder);
-        const std::size_t n = level1.size();
-        for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t n = top.folders.size();
+        for (std::size_t i = 0; i < n && !truncated; ++i) {
             progress.store(static_cast<float>(i) / static_cast<float>(n), std::memory_order_relaxed);
             MenuItem sub;
             sub.isSubMenu = true;
-            sub.label = folderLabel(level1[i].getDirectory());
-            addFolderFiles(*group, level1[i], false, sub.items);
-            for (const FileName_GP& level2 : subFolders(level1[i])) {
+            sub.label = folderLabel(top.folders[i].getDirectory());
+            const FolderContents level1 = readFolder(*group, top.folders[i]);
+            addFiles(*group, level1.files, sub.items);
+            for (const FileName_GP& level2 : level1.folders) {
+                if (truncated)
+                    break;
                 MenuItem subSub;
                 subSub.isSubMenu = true;
                 subSub.label = folderLabel(level2.getDirectory());
-                addFolderFiles(*group, level2, true, subSub.items);
+                std::vector<FileName_GP> files;
+                collectTree(*group, level2, 2, files);
+                addFiles(*group, files, subSub.items);
                 sub.items.push_back(std::move(subSub));
             }
             // Also an empty folder shows, as an empty sub-menu.
@@ -95,23 +112,76 @@ void FilePopupSelector::scan()
             item.commandId = firstEmptyListId + i;
             menu.push_back(std::move(item));
         }
+    if (truncated) {
+        MenuItem note;
+        note.label = truncatedText;
+        note.disabled = true;
+        menu.push_back(std::move(note));
+    }
 }
 
-void FilePopupSelector::addFolderFiles(const FileTypeGroup_GP& group, const FileName_GP& folder, bool recursive,
-                                       std::vector<MenuItem>& menuItems)
+FilePopupSelector::FolderContents FilePopupSelector::readFolder(const FileTypeGroup_GP& group,
+                                                                const FileName_GP& folder)
+{
+    FolderContents contents;
+    FileTypeHandle_GP everything;
+    FileTypeManager_GP::getBuiltInType(&everything, FileTypeManager_GP::kUnknown);
+    // One walk of the folder gives its files and its folders alike, so
+    // every entry it reads is counted, whatever its type.
+    FileSearch_GP search(everything, folder, false);
+    FileName_GP entry;
+    while (search.next(entry)) {
+        if (entriesLeft == 0) {
+            truncated = true;
+            break;
+        }
+        --entriesLeft;
+        if (entry.getKind() == FileName_GP::kKindFile) {
+            const bool listed = std::any_of(group.getTypes().begin(), group.getTypes().end(),
+                                            [&](FileType_GP* type) { return isOfType(entry, type); });
+            if (listed)
+                contents.files.push_back(entry);
+        } else if (!search.lastWasFolderLink()) {
+            contents.folders.push_back(entry);
+        }
+    }
+    std::sort(contents.folders.begin(), contents.folders.end(), byPath);
+    return contents;
+}
+
+void FilePopupSelector::collectTree(const FileTypeGroup_GP& group, const FileName_GP& folder, int depth,
+                                    std::vector<FileName_GP>& files)
+{
+    FolderContents contents = readFolder(group, folder);
+    files.insert(files.end(), contents.files.begin(), contents.files.end());
+    for (const FileName_GP& sub : contents.folders) {
+        if (truncated)
+            return;
+        if (depth >= maxFolderDepth) {
+            truncated = true;
+            return;
+        }
+        collectTree(group, sub, depth + 1, files);
+    }
+}
+
+void FilePopupSelector::addFiles(const FileTypeGroup_GP& group, const std::vector<FileName_GP>& files,
+                                 std::vector<MenuItem>& menuItems)
 {
     for (FileType_GP* type : group.getTypes()) {
         std::vector<FileName_GP> found;
-        FileSearch_GP search{FileTypeHandle_GP(type), folder, recursive};
-        FileName_GP file;
-        while (search.next(file))
-            if (file.getKind() == FileName_GP::kKindFile)
-                found.push_back(file);
+        for (const FileName_GP& f : files)
+            if (isOfType(f, type))
+                found.push_back(f);
         std::sort(found.begin(), found.end(), byPath);
 
         for (const FileName_GP& f : found) {
             if (!keepsFile(f))
                 continue;
+            if (counter > maxListedFiles) {
+                truncated = true;
+                return;
+            }
             entries.push_back(FileListEntry{f, counter});
             MenuItem item;
             item.label = f.getName();
@@ -121,20 +191,6 @@ void FilePopupSelector::addFolderFiles(const FileTypeGroup_GP& group, const File
             ++counter;
         }
     }
-}
-
-std::vector<FileName_GP> FilePopupSelector::subFolders(const FileName_GP& folder)
-{
-    FileTypeHandle_GP directoryType;
-    FileTypeManager_GP::getBuiltInType(&directoryType, FileTypeManager_GP::kDirectory);
-    std::vector<FileName_GP> folders;
-    FileSearch_GP search(directoryType, folder, false);
-    FileName_GP sub;
-    while (search.next(sub))
-        if (!search.lastWasFolderLink())
-            folders.push_back(sub);
-    std::sort(folders.begin(), folders.end(), byPath);
-    return folders;
 }
 
 bool FilePopupSelector::keepsFile(const FileName_GP& file) const
@@ -212,7 +268,8 @@ void buildMenu(const std::vector<FilePopupSelector::MenuItem>& items, HMenu_UIA&
             level.menu.insertSubMenu(-1, menuLabel(item.label).c_str(), sub);
             stack.push_back({&item.items, 0, sub});
         } else {
-            level.menu.insertItem(-1, menuLabel(item.label).c_str(), item.commandId, 0, 0);
+            level.menu.insertItem(-1, menuLabel(item.label).c_str(), item.commandId,
+                                   item.disabled ? HMenu_UIA::disabledFlag : 0u, 0);
         }
     }
 }

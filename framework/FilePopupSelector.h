@@ -27,6 +27,13 @@ struct FileListEntry
 // sub-folder of that folder; files deeper down are listed flat in the
 // sub-menu of their level-two folder.
 //
+// A scan is bounded, so that a content folder set to a whole disk cannot
+// stall the instrument's set-up: it keeps at most maxListedFiles files,
+// reads at most maxVisitedEntries folder entries and enters folders at most
+// maxFolderDepth levels below the root. A scan that reached a bound keeps
+// what it found, says so in isTruncated and ends the menu with a note item
+// that selects nothing.
+//
 // The menu is held here as plain items, built by the scan (on any thread);
 // popup makes the window library's popup menu from them on the GUI thread
 // and shows it over the instrument's window. Folders and files are listed by
@@ -41,18 +48,28 @@ class FilePopupSelector
 public:
     // One item of the menu: a file (its command id, 1 and up), one of the
     // texts shown for an empty list (ids 900 to 903, which select nothing),
-    // or a sub-menu with its own items.
+    // the note of a list cut short (id 0, disabled), or a sub-menu with its
+    // own items.
     struct MenuItem
     {
         std::string label;
-        std::uint32_t commandId = 0; // 0 for a sub-menu
+        std::uint32_t commandId = 0; // 0 for a sub-menu and for the note
         bool isSubMenu = false;
+        bool disabled = false;       // shown greyed out; choosing it selects nothing
         std::vector<MenuItem> items; // a sub-menu's items
     };
 
     static constexpr std::uint32_t firstEmptyListId = 900;
     static constexpr const char* emptyListTexts[4] = {"no files found", "either press the 'dir' button",
                                                       "or the 'options' button", "to set up your Ostrune paths"};
+
+    // The bounds of one scan. A real content folder stays far below them; a
+    // folder set to a whole disk reaches them in a fraction of a second.
+    static constexpr std::uint32_t maxListedFiles = 4000;
+    static constexpr std::uint32_t maxVisitedEntries = 20000;
+    static constexpr int maxFolderDepth = 12;
+    // The last item of the menu of a list cut short.
+    static constexpr const char* truncatedText = "... list cut short: too many files or folders";
 
     // owner answers the morph-kind queries and owns the window the menu
     // pops up over; firstMenuId is the first number of the list's range of
@@ -71,6 +88,8 @@ public:
     // gives no entries and the four empty-list items. Links to folders are
     // never followed, so a link loop ends the scan like any folder.
     void scan();
+    // The last scan reached one of its bounds: files were left out.
+    bool isTruncated() const { return truncated; }
 
     // Shows the menu at the screen point (at the pointer when null) and
     // selects the chosen entry: true with *chosen set when a file was
@@ -110,12 +129,25 @@ public:
     static std::string folderLabel(const std::string& directory);
 
 private:
-    // Adds the files of the group's types in folder (and below it when
-    // recursive) to the entries and to menuItems.
-    void addFolderFiles(const FileTypeGroup_GP& group, const FileName_GP& folder, bool recursive,
-                        std::vector<MenuItem>& menuItems);
-    // The folders directly inside folder, links to folders left out.
-    static std::vector<FileName_GP> subFolders(const FileName_GP& folder);
+    // What one folder holds: the files of the group's types in the order the
+    // folder lists them, and its sub-folders (links to folders left out) in
+    // name order.
+    struct FolderContents
+    {
+        std::vector<FileName_GP> files;
+        std::vector<FileName_GP> folders;
+    };
+
+    // Reads the folder's entries, each counted against the scan's bound.
+    FolderContents readFolder(const FileTypeGroup_GP& group, const FileName_GP& folder);
+    // Appends the files of folder and of every folder below it, down to
+    // maxFolderDepth levels below the root (folder lies `depth` levels down).
+    void collectTree(const FileTypeGroup_GP& group, const FileName_GP& folder, int depth,
+                     std::vector<FileName_GP>& files);
+    // Adds the files to the entries and to menuItems: per type of the group
+    // in the group's order, each type's files in name order.
+    void addFiles(const FileTypeGroup_GP& group, const std::vector<FileName_GP>& files,
+                  std::vector<MenuItem>& menuItems);
     // Whether a morph list keeps the file.
     bool keepsFile(const FileName_GP& file) const;
     void setLastFound(const FileName_GP& file);
@@ -136,6 +168,8 @@ private:
     bool samplerMorphs = false;
     std::atomic<float> progress{0.0f};
     std::uint32_t counter = 1;
+    std::uint32_t entriesLeft = 0; // folder entries the running scan may still read
+    bool truncated = false;
 
     mutable std::mutex lastFoundLock; // guards lastFound
     FileName_GP lastFound;

@@ -145,9 +145,10 @@ public:
 
     // An engine-side parameter change: source 0..20, the parameter's local
     // index in its owner, flag true when a learnt MIDI controller made it.
-    // Marks the control in the panel that shows it. Any thread (the audio
-    // thread too): relaxed byte stores only, no lock, no allocation. Sources
-    // outside 0..20 and indices that no panel shows are ignored.
+    // Goes to onParameterChanged (index, instance, flag) of the panel that
+    // shows it, which marks the control for its next tick. Any thread (the
+    // audio thread too): relaxed byte stores only, no lock, no allocation.
+    // Sources outside 0..20 and indices that no panel shows are ignored.
     void notifyParameterChanged(int source, int index, bool flag);
 
     // A panel that engine-side changes reach, and its marks (null for a

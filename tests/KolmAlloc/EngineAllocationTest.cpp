@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -19,6 +20,7 @@ namespace {
 
 std::atomic<long> allocations{0};
 thread_local long threadAllocations = 0;
+thread_local std::size_t threadLargestRequest = 0;
 std::atomic<std::size_t> failingSize{0};
 std::atomic<int> failuresLeft{0};
 
@@ -33,6 +35,7 @@ void* allocate(std::size_t size, std::size_t alignment)
 {
     allocations.fetch_add(1);
     ++threadAllocations;
+    threadLargestRequest = std::max(threadLargestRequest, size);
     if (shouldFail(size))
         return nullptr;
     if (size == 0)
@@ -85,6 +88,17 @@ void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcep
 long threadAllocationCount()
 {
     return threadAllocations;
+}
+
+// The largest request of the calling thread since the last reset.
+std::size_t threadLargestAllocation()
+{
+    return threadLargestRequest;
+}
+
+void resetThreadLargestAllocation()
+{
+    threadLargestRequest = 0;
 }
 
 long allocationCount()

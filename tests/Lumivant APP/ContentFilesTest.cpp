@@ -658,6 +658,95 @@ TEST_F(ContentFiles, MovedFilesAreFoundByNameInTheLists)
     EXPECT_EQ(app.container->getInterface()->getSuspendCount(), 0);
 }
 
+// ---------------------------------------------------------------------------
+// The files a project names
+
+// Two files in the samples folder, the first given to the file player, the
+// second to the wave synth.
+class ProjectFiles : public ContentFiles
+{
+protected:
+    ProjectFiles()
+    {
+        writeWav(samples() + "Drums.wav", 2000);
+        writeWav(samples() + "Voice.wav");
+    }
+
+    void giveFiles(SibrantApp& app)
+    {
+        ASSERT_EQ(app.tape->loadFile(FileName_GP(samples() + "Drums.wav")), AudioBuffer::loadOk);
+        app.setWaveSynthMode(true);
+        ASSERT_EQ(app.synth->loadSample(FileName_GP(samples() + "Voice.wav")), AudioBuffer::loadOk);
+    }
+
+    Messages messages;
+};
+
+TEST_F(ProjectFiles, AHostChunkLeavesEveryUnitWithExactlyTheFilesItNames)
+{
+    TestInstance fresh;
+    ASSERT_TRUE(fresh.ok());
+    const Bytes base = fresh.getChunk();
+
+    TestInstance used;
+    ASSERT_TRUE(used.ok());
+    SibrantApp& app = used.app();
+    giveFiles(app);
+    const Bytes withFiles = used.getChunk();
+    ASSERT_NE(withFiles, base);
+
+    // The base record names no file player file and no wave synth sample.
+    ASSERT_EQ(used.setChunk(base), static_cast<VstIntPtr>(base.size()));
+    EXPECT_EQ(used.getChunk(), base);
+    EXPECT_EQ(app.tape->getFile().getKind(), FileName_GP::kKindNone);
+    EXPECT_FALSE(app.tape->isLoaded());
+    EXPECT_FALSE(app.synth->getSample()->isLoaded());
+    EXPECT_NE(app.synth->getSampleFile().getFullPath(), samples() + "Voice.wav");
+
+    // And back: both files again.
+    ASSERT_EQ(used.setChunk(withFiles), static_cast<VstIntPtr>(withFiles.size()));
+    EXPECT_EQ(used.getChunk(), withFiles);
+    EXPECT_TRUE(app.tape->isLoaded());
+    EXPECT_TRUE(app.synth->getSample()->isLoaded());
+    EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
+}
+
+TEST_F(ProjectFiles, AFileMissingWhenAProjectOpensStaysInTheProjectUntilItIsBack)
+{
+    TestInstance writer;
+    ASSERT_TRUE(writer.ok());
+    giveFiles(writer.app());
+    const Bytes saved = writer.getChunk();
+
+    // The sample drive is away when the project opens.
+    const std::string away = home.folder("away");
+    for (const char* leaf : {"Voice.wav", "Drums.wav"})
+        fs::rename(samples() + leaf, away + leaf);
+    TestInstance reopened;
+    ASSERT_TRUE(reopened.ok());
+    SibrantApp& app = reopened.app();
+    ASSERT_EQ(reopened.setChunk(saved), static_cast<VstIntPtr>(saved.size()));
+    EXPECT_TRUE(app.tape->isFileMissing());
+    EXPECT_FALSE(app.tape->isLoaded());
+    EXPECT_TRUE(app.synth->isSampleMissing());
+    EXPECT_FALSE(app.synth->getSample()->isLoaded());
+    // Saved meanwhile, the project still names both files.
+    const Bytes resaved = reopened.getChunk();
+    EXPECT_EQ(resaved, saved);
+
+    // Back in place: the project read again plays them.
+    for (const char* leaf : {"Voice.wav", "Drums.wav"})
+        fs::rename(away + leaf, samples() + leaf);
+    ASSERT_EQ(reopened.setChunk(resaved), static_cast<VstIntPtr>(resaved.size()));
+    EXPECT_FALSE(app.tape->isFileMissing());
+    EXPECT_TRUE(app.tape->isLoaded());
+    EXPECT_GT(app.tape->getFrameCount(), 0);
+    EXPECT_FALSE(app.synth->isSampleMissing());
+    EXPECT_TRUE(app.synth->getSample()->isLoaded());
+    EXPECT_EQ(reopened.getChunk(), saved);
+    EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
+}
+
 // The choosers, dialogs and popups show over the editor's window: without
 // it nothing is shown, chosen or loaded.
 TEST_F(ContentFiles, WithoutTheEditorWindowNothingIsChosen)

@@ -95,6 +95,31 @@ TEST(TotalChunk, AnInstanceComesBackByteForByte)
     EXPECT_EQ(app.container->getInterface()->getSuspendCount(), 0);
 }
 
+TEST(TotalChunk, AFreshInstancesChunkIsTheSameFromTheFirstSaveOn)
+{
+    Messages messages;
+    TestInstance instance;
+    ASSERT_TRUE(instance.ok());
+    const Bytes first = instance.getChunk();
+    ASSERT_EQ(instance.setChunk(first), static_cast<VstIntPtr>(first.size()));
+    EXPECT_EQ(instance.getChunk(), first);
+    // The key programs hold the routing value that set-up gave the unit.
+    const SibrantSynthesizer& synth = *instance.app().synth;
+    for (int k = 0; k < SibrantSynthesizer::keyProgramCount; ++k)
+        EXPECT_EQ(synth.getProgramValue(SibrantSynthesizer::keyProgram(k), 0), synth.getParameter(0)) << k;
+
+    // Likewise once the routing has changed.
+    instance.app().setInputBSynth(true);
+    const Bytes routed = instance.getChunk();
+    ASSERT_EQ(instance.setChunk(routed), static_cast<VstIntPtr>(routed.size()));
+    EXPECT_EQ(instance.getChunk(), routed);
+    TestInstance other;
+    ASSERT_TRUE(other.ok());
+    ASSERT_EQ(other.setChunk(routed), static_cast<VstIntPtr>(routed.size()));
+    EXPECT_EQ(other.getChunk(), routed);
+    EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
+}
+
 TEST(TotalChunk, OlderHeadersAreReadWithoutAPresetName)
 {
     Messages messages;

@@ -156,6 +156,16 @@ Bytes aiff(int channels, std::uint32_t frames, int bits, std::uint32_t rate, con
                 true);
 }
 
+// A mono 16-bit AIFF of two frames whose rate is the extended float given.
+Bytes aiffAtRate(const Bytes& rate)
+{
+    Bytes samples;
+    put16(samples, 1, true);
+    put16(samples, 2, true);
+    return form("FORM", "AIFF", {chunk("COMM", commBody(1, 2, 16, rate), true), chunk("SSND", ssndBody(samples), true)},
+                true);
+}
+
 Bytes pcm16(const std::vector<int>& values, bool bigEndian)
 {
     Bytes b;
@@ -366,7 +376,9 @@ TEST_F(AudioBufferFiles, AiffRateIsTheTruncatedExtendedFloat)
         {extended(16397, 0xAC460000, 0), 22051},
         {extended(16397, 0xAC458000, 0), 22050},     // 22050.75, cut toward zero
         {extended(16383 + 46, 0, 0xAC440000), 22050}, // the value in the low half only
-        {extended(0, 0, 0), 0},
+        // The ends of the rates read.
+        {extended(16392, 0xFA000000, 0), 1000},
+        {extended(16402, 0xBB800800, 0), 768000}, // 768000.5, cut toward zero
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -377,8 +389,6 @@ TEST_F(AudioBufferFiles, AiffRateIsTheTruncatedExtendedFloat)
         ASSERT_EQ(loadBytes(file), AudioBuffer::loadOk);
         EXPECT_EQ(sample.getSampleRate(), c.expected);
     }
-    // A rate of 0 has no length.
-    EXPECT_EQ(sample.getLengthMs(), 0.0f);
 }
 
 // ---- bad input ----
@@ -478,6 +488,23 @@ std::vector<BadCase> badCases()
          form("FORM", "AIFF", {chunk("COMM", commBody(1, 2, 16, extended(0x7FFF, 0x80000000, 0)), true), ssnd}, true), 2},
         {"aiff sound offset past the end", form("FORM", "AIFF", {comm, chunk("SSND", farOffset, true)}, true), 2},
         {"aiff SSND header cut", form("FORM", "AIFF", {comm, chunk("SSND", {0, 0, 0}, true)}, true), 2},
+        // Declared rates outside 1000..768000 Hz: converted to the engine's
+        // rate, 1 Hz would turn this file's 2000 frames into 96 million.
+        {"aiff of 2054 bytes at 1 Hz", aiff(1, 2000, 8, 1, Bytes(2000, 1)), 2},
+        {"aiff at 32 Hz", aiff(1, 300, 16, 32, pcm16(std::vector<int>(300, 7), true)), 2},
+        {"aiff at 0 Hz", aiffAtRate(extended(0, 0, 0)), 2},
+        {"aiff at 999.9 Hz", aiffAtRate(extended(16392, 0xF9F99999, 0x99999800)), 2},
+        {"aiff at 768001 Hz", aiffAtRate(extended(16402, 0xBB801000, 0)), 2},
+        {"aiff at 1e9 Hz", aiff(1, 2, 16, 1000000000, pcm16({1, 2}, true)), 2},
+        {"aiff rate not a number", aiffAtRate(extended(0x7FFF, 0xC0000000, 1)), 2},
+        {"aiff rate minus infinity", aiffAtRate(extended(0xFFFF, 0x80000000, 0)), 2},
+        {"aiff rate minus zero", aiffAtRate(extended(0x8000, 0, 0)), 2},
+        {"aiff rate below the smallest normal", aiffAtRate(extended(1, 0x80000000, 0)), 2},
+        {"wav at 1 Hz", wav(1, 1, 1, 8, Bytes(2000, 0x81)), 2},
+        {"wav at 0 Hz", wav(1, 1, 0, 16, pcm16({1, 2}, false)), 2},
+        {"wav at 999 Hz", wav(1, 1, 999, 16, pcm16({1, 2}, false)), 2},
+        {"wav at 768001 Hz", wav(1, 2, 768001, 16, pcm16({1, 2}, false)), 2},
+        {"wav at 0xFFFFFFFF Hz", wav(3, 1, 0xFFFFFFFFu, 32, float32({0.5f})), 2},
     };
 }
 
@@ -701,13 +728,57 @@ TEST_F(AudioBufferFiles, ConvertedSilenceStaysSilentAtBothEnds)
 
 // ---- memory ----
 
+TEST_F(AudioBufferFiles, ADeclaredRateOutOfRangeIsRefusedAsItStands)
+{
+    // The case the bound was made for: 2000 frames at 1 Hz in 2054 bytes.
+    EXPECT_EQ(aiff(1, 2000, 8, 1, Bytes(2000, 1)).size(), 2054u);
+    FixedRate engine(44100.0f);
+    sample.setRateSource(&engine);
+    ASSERT_EQ(loadBytes(aiff(1, 2000, 8, 1, Bytes(2000, 1))), AudioBuffer::loadBadFormat);
+    EXPECT_EQ(sample.getProgress(), 0.0f) << "nothing was read";
+    expectEmpty();
+}
+
+TEST_F(AudioBufferFiles, ASampleHeldLongerThanTenMinutesIsRefused)
+{
+    const std::int64_t limit = std::int64_t(AudioBuffer::maxHeldSeconds) * 1000;
+    const struct
+    {
+        const char* name;
+        float engineRate; // < 0: no rate source
+        std::int64_t fileFrames;
+        std::int32_t expected;
+        int heldFrames;
+    } cases[] = {
+        {"ten minutes at the file's rate", -1.0f, limit, AudioBuffer::loadOk, int(limit)},
+        {"a frame more", -1.0f, limit + 1, AudioBuffer::loadBadFormat, 0},
+        {"ten minutes at twice the file's rate", 2000.0f, limit, AudioBuffer::loadOk, int(2 * limit)},
+        {"a frame more, converted", 2000.0f, limit + 1, AudioBuffer::loadBadFormat, 0},
+        {"ten minutes at half the file's rate", 500.0f, limit, AudioBuffer::loadOk, int(limit / 2)},
+        {"two frames more, converted down", 500.0f, limit + 2, AudioBuffer::loadBadFormat, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixedRate engine(c.engineRate);
+        sample.setRateSource(c.engineRate < 0 ? nullptr : &engine);
+        ASSERT_EQ(loadBytes(wav(1, 1, 1000, 8, Bytes(std::size_t(c.fileFrames), 0x90))), c.expected);
+        EXPECT_EQ(sample.getFrames(), c.heldFrames);
+    }
+
+    // A declared frame count far beyond the file is bounded by the file.
+    sample.setRateSource(nullptr);
+    ASSERT_EQ(loadBytes(aiff(1, 0xFFFFFFFFu, 16, 44100, pcm16({1, 2, 3, 4}, true))), AudioBuffer::loadOk);
+    EXPECT_EQ(sample.getFrames(), 4);
+}
+
 TEST_F(AudioBufferFiles, MoreFramesThanCanBeHeldGiveOutOfMemory)
 {
-    // A 1 Hz file at an engine of 48000 Hz would need 48000 frames per frame.
-    FixedRate engine(48000.0f);
+    // An engine at 2 GHz would need two million frames per frame of a
+    // 1000 Hz file: no array can index them, ten minutes or not.
+    FixedRate engine(2.0e9f);
     sample.setRateSource(&engine);
-    const Bytes aiffFile = aiff(1, 50000, 8, 1, Bytes(50000, 1));
-    const Bytes wavFile = wav(1, 1, 1, 8, Bytes(50000, 0x81));
+    const Bytes aiffFile = aiff(1, 50000, 8, 1000, Bytes(50000, 1));
+    const Bytes wavFile = wav(1, 1, 1000, 8, Bytes(50000, 0x81));
     for (const Bytes* file : {&aiffFile, &wavFile}) {
         ASSERT_EQ(loadBytes(wav(1, 1, 48000, 16, pcm16({1, 2}, false)), "good.wav"), AudioBuffer::loadOk);
         EXPECT_EQ(loadBytes(*file), AudioBuffer::loadNoMemory);
@@ -841,10 +912,10 @@ TEST_F(AudioBufferFiles, AnalysisAfterLoadUsesTheRateOfTheDataHeld)
         }
     }
 
-    // A rate below 200 Hz has no 5 ms hop: no table.
-    sample.setRateSource(nullptr);
-    sample.setAnalyseAfterLoad(true);
-    ASSERT_EQ(loadBytes(wav(1, 1, 150, 16, pcm16(std::vector<int>(100, 1), false))), AudioBuffer::loadOk);
+    // A rate below 200 Hz has no 5 ms hop: no table. No file gives such a
+    // rate any more; data made at it still may not divide by zero.
+    ASSERT_EQ(sample.allocate(1, 100, 150, 16), 0);
+    sample.analyse();
     EXPECT_FALSE(sample.hasAnalysis());
     EXPECT_FALSE(sample.isAnalysing());
 }

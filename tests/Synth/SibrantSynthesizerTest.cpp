@@ -1,4 +1,5 @@
 #include "Synth/SibrantSynthesizer.h"
+#include "Synth/AudioBuffer.h"
 
 #include "Control Rate Modules/ControlRateModule.h"
 #include "forms/Sibrant/ParameterDirtyTable.h"
@@ -59,8 +60,9 @@ public:
         return file.getFullPath() == loadable ? 0 : 3;
     }
     bool findSample(const FileName_GP&, FileName_GP&) override { return false; }
-    bool isReadingPreset() const override { return false; }
+    bool isReadingPreset() const override { return readingPreset; }
 
+    bool readingPreset = false;
     bool locked = false;
     int legacy = 0;
     int refreshes = 0;
@@ -769,12 +771,14 @@ TEST_F(SynthChunks, WaveSynthChunkCarriesAndLoadsItsSample)
     EXPECT_EQ(other.getSampleError(), 0);
     EXPECT_EQ(other.getSampleFile().getFullPath(), "/samples/pad.wav");
 
-    // The same file again is not reloaded; one that cannot be found is
-    // recorded as missing and the earlier sample kept.
+    // The same file again is not reloaded.
     const std::size_t loads = otherRoot.loads.size();
     EXPECT_GT(load(other, bytes, Synthesizer::programChunk), 0);
     EXPECT_EQ(otherRoot.loads.size(), loads);
-    otherRoot.loadable = "";
+    EXPECT_FALSE(other.isSampleMissing());
+
+    // One that cannot be had is kept as the missing sample: its name stays
+    // the sample file, so the next chunk names it again.
     SibrantSynthesizer third;
     FakeRoot thirdRoot;
     thirdRoot.loadable = "";
@@ -783,7 +787,70 @@ TEST_F(SynthChunks, WaveSynthChunkCarriesAndLoadsItsSample)
     EXPECT_GT(load(third, bytes, Synthesizer::programChunk), 0);
     EXPECT_EQ(third.getSampleError(), 1);
     EXPECT_EQ(third.getMissingSampleFile().getFullPath(), "/samples/pad.wav");
-    EXPECT_TRUE(third.getSampleFile().getPath().empty());
+    EXPECT_TRUE(third.isSampleMissing());
+    EXPECT_EQ(third.getSampleFile().getFullPath(), "/samples/pad.wav");
+    third.getSampleName(sampleName);
+    EXPECT_STREQ(sampleName, "pad.wav");
+    const std::vector<uint8_t> resaved = chunkOf(third, Synthesizer::programChunk);
+    EXPECT_EQ(resaved, bytes);
+
+    // Once the file is back, reading the saved chunk loads it, although the
+    // name equals the sample file.
+    thirdRoot.loadable = "/samples/pad.wav";
+    thirdRoot.loads.clear();
+    EXPECT_GT(load(third, resaved, Synthesizer::programChunk), 0);
+    EXPECT_EQ(thirdRoot.loads, std::vector<std::string>{"/samples/pad.wav"});
+    EXPECT_EQ(third.getSampleError(), 0);
+    EXPECT_FALSE(third.isSampleMissing());
+}
+
+TEST_F(SynthChunks, InsideAWholeInstrumentRecordTheWaveSynthTakesExactlyTheRecordsSample)
+{
+    // `unit` is fresh: no samples folder, oscillator synth, no sample named.
+    const std::vector<uint8_t> fresh = chunkOf(unit, Synthesizer::programChunk);
+    other.setWaveSynth(true);
+    ASSERT_EQ(other.loadSample(FileName_GP("/samples/pad.wav")), 0);
+    ASSERT_EQ(other.getSample()->allocate(1, 100, 44100, 16), 0); // what the loader would hold
+    const std::vector<uint8_t> withSample = chunkOf(other, Synthesizer::programChunk);
+
+    // A morph or a unit chunk read alone keeps the sample.
+    EXPECT_GT(load(other, fresh, Synthesizer::programChunk), 0);
+    EXPECT_EQ(other.getSampleFile().getFullPath(), "/samples/pad.wav");
+    EXPECT_TRUE(other.getSample()->isLoaded());
+
+    // Inside a whole-instrument record, a chunk naming no sample leaves none.
+    other.setWaveSynth(true);
+    otherRoot.readingPreset = true;
+    EXPECT_GT(load(other, fresh, Synthesizer::programChunk), 0);
+    EXPECT_TRUE(other.getSampleFile().getPath().empty());
+    EXPECT_FALSE(other.getSample()->isLoaded());
+    EXPECT_FALSE(other.isSampleMissing());
+    EXPECT_EQ(other.getSampleError(), 0);
+    EXPECT_EQ(chunkOf(other, Synthesizer::programChunk), fresh);
+    // And one naming a sample loads it.
+    EXPECT_GT(load(other, withSample, Synthesizer::programChunk), 0);
+    EXPECT_EQ(other.getSampleFile().getFullPath(), "/samples/pad.wav");
+    EXPECT_EQ(chunkOf(other, Synthesizer::programChunk), withSample);
+
+    // With a samples folder an oscillator-synth record names the default
+    // sample, and the wave synth goes back to it.
+    FakeRoot folderRoot;
+    folderRoot.folder = "/samples/";
+    folderRoot.loadable = "/samples/default.wav";
+    SibrantSynthesizer withDefault;
+    withDefault.root = &folderRoot;
+    ASSERT_TRUE(withDefault.setup(block, rate44k, 8));
+    ASSERT_EQ(withDefault.getSampleFile().getFullPath(), "/samples/default.wav");
+    const std::vector<uint8_t> oscillator = chunkOf(withDefault, Synthesizer::programChunk);
+    withDefault.setWaveSynth(true);
+    folderRoot.loadable = "/samples/pad.wav";
+    ASSERT_EQ(withDefault.loadSample(FileName_GP("/samples/pad.wav")), 0);
+    folderRoot.loadable = "/samples/default.wav";
+    folderRoot.readingPreset = true;
+    EXPECT_GT(load(withDefault, oscillator, Synthesizer::programChunk), 0);
+    EXPECT_FALSE(withDefault.isWaveSynth());
+    EXPECT_EQ(withDefault.getSampleFile().getFullPath(), "/samples/default.wav");
+    EXPECT_EQ(withDefault.getSampleError(), 0);
 }
 
 TEST_F(SynthChunks, OlderProgramChunksKeepNameAndKindAndMarkLegacyData)

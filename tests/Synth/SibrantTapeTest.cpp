@@ -617,6 +617,9 @@ TEST_F(Tape, LoadFileKeepsThePreviousFileWhenTheNewOneFails)
 
     const std::string bad = dir.file("bad.wav");
     writeFile(bad, Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '});
+    // Declaring 1 Hz, its 2000 frames would be 88 million at the engine's rate.
+    const std::string oneHertz = dir.file("onehertz.wav");
+    writeFile(oneHertz, floatWav(2000, 1, 1, [](int n, int) { return ramp(n); }));
     const struct
     {
         std::string path;
@@ -624,6 +627,7 @@ TEST_F(Tape, LoadFileKeepsThePreviousFileWhenTheNewOneFails)
     } cases[] = {
         {dir.file("absent.wav"), AudioBuffer::loadCannotOpen},
         {bad, AudioBuffer::loadBadFormat},
+        {oneHertz, AudioBuffer::loadBadFormat},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(unit.loadFile(FileName_GP(c.path)), c.code) << c.path;
@@ -661,6 +665,15 @@ TEST_F(Tape, ChooseFileLoadsOrReportsTheError)
     EXPECT_EQ(unit.getMissingFile().getFullPath(), absent);
     EXPECT_EQ(unit.getFile().getFullPath(), rampFile);
     EXPECT_FALSE(unit.isLoading());
+
+    // A file declaring a rate no sample has is refused as not supported.
+    const std::string oneHertz = dir.file("onehertz.wav");
+    writeFile(oneHertz, floatWav(2000, 1, 1, [](int n, int) { return ramp(n); }));
+    root.chosen = &oneHertz;
+    unit.chooseFile();
+    ASSERT_EQ(root.errors.size(), 2u);
+    EXPECT_EQ(root.errors[1].first, oneHertz);
+    EXPECT_EQ(root.errors[1].second, AudioBuffer::loadBadFormat);
 }
 
 TEST_F(Tape, SilentWhileALoadRuns)
@@ -821,16 +834,84 @@ TEST_F(TapeChunk, StoredFileIsLookedForInTheFolders)
     EXPECT_EQ(unit.getLoadError(), 0);
     EXPECT_EQ(unit.getFrameCount(), 1000);
 
-    // Nowhere: load error 1, the name kept as missing, the previous file plays on.
+    // Nowhere: load error 1 and the name kept as the missing file, which is
+    // now the unit's file; nothing plays.
     root.folder.clear();
+    unit.setParameter(0, 0.0f);
     EXPECT_EQ(read(unit, bytes), 84);
     EXPECT_EQ(unit.getLoadError(), AudioBuffer::loadCannotOpen);
     EXPECT_EQ(unit.getMissingFile().getFullPath(), moved);
+    EXPECT_EQ(unit.getFile().getFullPath(), moved);
+    EXPECT_TRUE(unit.isFileMissing());
+    EXPECT_FALSE(unit.isLoaded());
+    EXPECT_EQ(unit.getFrameCount(), 0);
+    EXPECT_TRUE(unit.isPlaying());
+    for (float v : run(block))
+        ASSERT_EQ(v, 0.0f);
+
+    // Found in the folders but no longer loadable: missing as well, with
+    // the loader's code.
+    const std::string broken = dir.file("broken.wav");
+    writeFile(broken, Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '});
+    root.folder["moved"] = broken;
+    ASSERT_EQ(unit.loadFile(FileName_GP(rampFile)), AudioBuffer::loadOk);
+    EXPECT_EQ(read(unit, bytes), 84);
+    EXPECT_EQ(unit.getLoadError(), AudioBuffer::loadBadFormat);
+    EXPECT_TRUE(unit.isFileMissing());
+    EXPECT_EQ(unit.getFile().getFullPath(), moved);
+    EXPECT_FALSE(unit.isLoaded());
+}
+
+TEST_F(TapeChunk, AMissingFileIsWrittenBackUntilAFileLoads)
+{
+    // A project saved with its file, reopened while the file is away.
+    const std::string away = dir.file("away.wav");
+    writeFile(away, floatWav(400, 44100, 1, [](int n, int) { return ramp(n); }));
+    SibrantTape writer;
+    ASSERT_TRUE(prepare(writer));
+    ASSERT_EQ(writer.loadFile(FileName_GP(away)), AudioBuffer::loadOk);
+    writer.setParameter(13, 1.0f);
+    const Bytes saved = chunkOf(writer);
+    ASSERT_EQ(std::remove(away.c_str()), 0);
+
+    loadRamp();
+    ASSERT_EQ(read(unit, saved), 84);
+    ASSERT_TRUE(unit.isFileMissing());
+    // Saved again, the project still names the file, byte for byte.
+    const Bytes resaved = chunkOf(unit);
+    EXPECT_EQ(resaved, saved);
+    char name[SibrantTape::fileNameCapacity];
+    unit.getFileName(name);
+    EXPECT_STREQ(name, "away");
+
+    // A failed choice keeps it missing; a rate change finds nothing either.
+    EXPECT_EQ(unit.loadFile(FileName_GP(dir.file("absent.wav"))), AudioBuffer::loadCannotOpen);
+    unit.setSampleRate(48000.0f);
+    unit.setSampleRate(rate44k);
+    EXPECT_TRUE(unit.isFileMissing());
+    EXPECT_EQ(chunkOf(unit), saved);
+
+    // Back in place: reading the saved project again plays it.
+    writeFile(away, floatWav(400, 44100, 1, [](int n, int) { return ramp(n); }));
+    for (SibrantTape* target : {&unit, &writer}) {
+        ASSERT_EQ(read(*target, resaved), 84);
+        EXPECT_FALSE(target->isFileMissing());
+        EXPECT_TRUE(target->isLoaded());
+        EXPECT_EQ(target->getFrameCount(), 400);
+    }
+    unit.setParameter(0, 0.0f);
+    const std::vector<float> out = run(3);
+    EXPECT_EQ(out, (std::vector<float>{ramp(0), ramp(1), ramp(2)}));
+
+    // Another file chosen by the user replaces the missing one.
+    ASSERT_EQ(std::remove(away.c_str()), 0);
+    ASSERT_EQ(read(unit, saved), 84);
+    ASSERT_TRUE(unit.isFileMissing());
+    root.chosen = &rampFile;
+    unit.chooseFile();
+    EXPECT_FALSE(unit.isFileMissing());
     EXPECT_EQ(unit.getFile().getFullPath(), rampFile);
-    EXPECT_TRUE(unit.isLoaded());
-    const std::vector<float> out = run(4);
-    EXPECT_EQ(out[0], ramp(300)); // region 0.3 .. 1 of the ramp's 1000 frames
-    EXPECT_EQ(out[3], ramp(303));
+    EXPECT_NE(chunkOf(unit), saved);
 }
 
 TEST_F(TapeChunk, FileNamesWithDotsFindTheirFileAfterEveryReopening)
@@ -871,6 +952,18 @@ TEST_F(TapeChunk, StoredNameOfNoKindKeepsTheCurrentFile)
     EXPECT_TRUE(root.loads.empty());
     EXPECT_EQ(unit.getFile().getFullPath(), rampFile);
     EXPECT_EQ(unit.getRegionEnd(), 1000u);
+
+    // Inside a whole-instrument record it means the instrument has no file:
+    // the unit is left as the record was saved.
+    root.presetRead = true;
+    EXPECT_EQ(read(unit, bytes), 84);
+    root.presetRead = false;
+    EXPECT_TRUE(root.loads.empty());
+    EXPECT_EQ(unit.getFile().getKind(), FileName_GP::kKindNone);
+    EXPECT_FALSE(unit.isLoaded());
+    EXPECT_FALSE(unit.isFileMissing());
+    EXPECT_EQ(unit.getFrameCount(), 0);
+    EXPECT_EQ(chunkOf(unit), bytes);
 }
 
 TEST_F(TapeChunk, BadInputIsRefusedAndChangesNothing)

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -114,6 +116,7 @@ TEST_F(FilePopupSelectorTest, ScanListsTwoLevelsOfSubMenusAndDeeperFilesFlatWith
     EXPECT_EQ(list.getProgress(), 1.0f);
     EXPECT_EQ(list.getLastFoundName(), root + "Pads/Deep/Deeper/x.kra");
     EXPECT_FALSE(list.isBusy());
+    EXPECT_FALSE(list.isTruncated());
     EXPECT_EQ(list.getFirstMenuId(), 4000);
 
     // A rescan gives the same list again.
@@ -280,6 +283,105 @@ TEST_F(FilePopupSelectorTest, MorphListsKeepTheirKindAndTheOldestMorphsGoToTheSa
     samplerList.scan();
     EXPECT_EQ(entryNames(samplerList),
               (std::vector<std::string>{"old.krm#1", "wave.krm#2", "wave15.krm#3", "deepwave.krm#4"}));
+}
+
+// ---- the bounds of a scan ----
+
+// Files named so that their name order is their number order.
+std::string numbered(const std::string& folder, std::uint32_t i, const char* extension)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "f%06u%s", i, extension);
+    return folder + name;
+}
+
+// The note that ends the menu of a list cut short.
+void expectCutNote(const FilePopupSelector& list)
+{
+    EXPECT_TRUE(list.isTruncated());
+    ASSERT_FALSE(list.getMenu().empty());
+    const Item& last = list.getMenu().back();
+    EXPECT_EQ(last.label, FilePopupSelector::truncatedText);
+    EXPECT_TRUE(last.disabled);
+    EXPECT_FALSE(last.isSubMenu);
+    EXPECT_EQ(last.commandId, 0u);
+}
+
+TEST_F(FilePopupSelectorTest, AListKeepsAtMostItsBoundOfFilesAndSaysSo)
+{
+    const std::string root = home.folder("presets");
+    const std::uint32_t files = FilePopupSelector::maxListedFiles + 5;
+    for (std::uint32_t i = 1; i <= files; ++i)
+        touch(numbered(root, i, ".kra"));
+    FilePopupSelector list(&app, 4000);
+    list.setSource(&presetFileGroup, folderName(root), false, false);
+    list.scan();
+
+    ASSERT_EQ(list.getEntries().size(), FilePopupSelector::maxListedFiles);
+    EXPECT_EQ(list.getLastId(), static_cast<std::int32_t>(FilePopupSelector::maxListedFiles));
+    EXPECT_EQ(list.getEntries().back().file.getFullPath(), numbered(root, FilePopupSelector::maxListedFiles, ".kra"));
+    EXPECT_EQ(list.getMenu().size(), FilePopupSelector::maxListedFiles + 1);
+    expectCutNote(list);
+    // The note selects nothing, and stepping stays inside the entries.
+    FileName_GP file("/untouched");
+    EXPECT_FALSE(list.selectById(&file, 0));
+    EXPECT_EQ(file.getFullPath(), "/untouched");
+    ASSERT_TRUE(list.selectPrevious(&file));
+    EXPECT_EQ(list.getCurrentId(), static_cast<std::int32_t>(FilePopupSelector::maxListedFiles));
+}
+
+TEST_F(FilePopupSelectorTest, AScanReadsAtMostItsBoundOfFolderEntries)
+{
+    // Three folders, read in name order: A and B hold more entries between
+    // them than a scan reads, so C is never reached. Their other files are
+    // of no listed type: only the reading bound can stop the scan.
+    const std::string root = home.folder("presets");
+    const std::uint32_t half = FilePopupSelector::maxVisitedEntries / 2;
+    for (const char* f : {"A/a.kra", "B/b.kra", "C/c.kra", "notes.txt"})
+        touch(root + f);
+    // Hard links of one file: the cheapest way to fill a folder.
+    for (const char* folder : {"A/", "B/"})
+        for (std::uint32_t i = 0; i < half; ++i)
+            ASSERT_EQ(::link((root + "notes.txt").c_str(), numbered(root + folder, i, ".txt").c_str()), 0);
+    FilePopupSelector list(&app, 4000);
+    list.setSource(&presetFileGroup, folderName(root), false, false);
+    list.scan();
+
+    EXPECT_TRUE(list.containsName("a"));
+    EXPECT_FALSE(list.containsName("c"));
+    expectCutNote(list);
+    EXPECT_EQ(list.getProgress(), 1.0f);
+}
+
+TEST_F(FilePopupSelectorTest, AScanEntersFoldersDownToItsDepthBound)
+{
+    // One file on every level of a chain of folders deeper than the bound.
+    const std::string root = home.folder("presets");
+    const int levels = FilePopupSelector::maxFolderDepth + 8;
+    std::string folder = root;
+    for (int depth = 0; depth <= levels; ++depth) {
+        touch(folder + "level" + std::to_string(depth) + ".kra");
+        folder += "L" + std::to_string(depth + 1) + "/";
+    }
+    FilePopupSelector list(&app, 4000);
+    list.setSource(&presetFileGroup, folderName(root), false, false);
+    list.scan();
+
+    for (int depth = 0; depth <= levels; ++depth)
+        EXPECT_EQ(list.containsName(("level" + std::to_string(depth)).c_str()),
+                  depth <= FilePopupSelector::maxFolderDepth)
+            << depth;
+    expectCutNote(list);
+
+    // A chain that ends on the deepest level a scan enters is listed whole.
+    std::string last = root;
+    for (int depth = 1; depth <= FilePopupSelector::maxFolderDepth; ++depth)
+        last += "L" + std::to_string(depth) + "/";
+    fs::remove_all(last + "L" + std::to_string(FilePopupSelector::maxFolderDepth + 1));
+    list.scan();
+    EXPECT_EQ(list.getEntries().size(), static_cast<std::size_t>(FilePopupSelector::maxFolderDepth) + 1);
+    EXPECT_FALSE(list.isTruncated());
+    EXPECT_EQ(describe(list.getMenu()).rfind("level0#1 L1{level1#2 L2{", 0), 0u);
 }
 
 // The ids of a scan run 1..lastId in entry order, and the menu holds each

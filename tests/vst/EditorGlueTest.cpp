@@ -77,8 +77,14 @@ TEST_F(EditorGlue, TheSizeIsKnownBeforeAnyOpenAndFollowsTheViews)
     EXPECT_EQ(r.top, 0);
     EXPECT_EQ(r.right, 729);
     EXPECT_EQ(r.bottom, 333);
-    // The full view: the output, input A and input B groups besides.
+    // The full view: the output, input A and input B groups besides. This
+    // host cannot resize its window: it only hears that the size is about
+    // to change, and is never asked for a size.
+    const int noticed = instance->hostCalls(audioMasterOpcode::vendorSpecific);
     glue->getEditorObject()->setCollapsed(false);
+    EXPECT_EQ(instance->hostCalls(audioMasterOpcode::vendorSpecific), noticed + 1);
+    EXPECT_GT(instance->hostCalls(audioMasterOpcode::canDo), 0);
+    EXPECT_EQ(instance->hostCalls(audioMasterOpcode::sizeWindow), 0);
     r = size();
     EXPECT_EQ(r.right, 729);
     EXPECT_EQ(r.bottom, 462);

@@ -46,6 +46,19 @@ TEST(PluginProject, SavedAndReopenedByteForByte)
     EXPECT_EQ(third->getChunk(false), saved);
 }
 
+TEST(PluginProject, AFreshInstancesFirstChunkReadsBackAsItWasWritten)
+{
+    auto host = loadPlugin();
+    ASSERT_TRUE(host);
+    const Bytes first = host->getChunk(false);
+    ASSERT_NE(host->setChunk(first, false), 0);
+    EXPECT_EQ(host->getChunk(false), first) << "saved, loaded and saved again";
+    auto other = loadPlugin();
+    ASSERT_TRUE(other);
+    ASSERT_NE(other->setChunk(first, false), 0);
+    EXPECT_EQ(other->getChunk(false), first);
+}
+
 TEST(PluginProject, ChunkFilesThroughTheCommandLineHost)
 {
     const std::string dir = ::testing::TempDir();

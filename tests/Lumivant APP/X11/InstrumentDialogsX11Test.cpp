@@ -431,8 +431,9 @@ TEST_F(InstrumentDialogsX11, OptionsApplyOnlyWhatOkConfirms)
         instrument().runOptionsDialog();
         std::int32_t stored = -1;
         EXPECT_EQ(store().getInt("synth midi chan", -1, &stored), c.stored) << c.what;
-        if (c.stored)
+        if (c.stored) {
             EXPECT_EQ(stored, c.channel) << c.what;
+        }
         EXPECT_EQ(instrument().synth->getChannel(), c.channel) << c.what;
         EXPECT_EQ(topLevel("Ostrune Options"), None) << c.what;
     }

@@ -26,6 +26,7 @@
 #include "EditorForms.h"
 #include "MessageCapture.h"
 #include "ResourceManager_KGL.h"
+#include "ScriptedFileDialog.h"
 #include "Synth/SibrantLiveInput.h"
 #include "Synth/SibrantMixer.h"
 #include "TemporaryHome.h"
@@ -457,4 +458,38 @@ TEST_F(HeaderFormTest, StoreByNameTalksWithTheUserAndKeepsTheFilesThatAreThere)
         EXPECT_EQ(defaults, std::vector<int>{Message_GP::answerNo});
         EXPECT_GT(std::filesystem::file_size(saved), 3u);
     }
+}
+
+TEST_F(HeaderFormTest, ImportAndExportGoThroughTheFileDialogs)
+{
+    TemporaryHome home;
+    const std::string folder = home.folder("Elsewhere");
+    testsupport::ScriptedFileDialog dialogs;
+    // The dialogs open over the editor's window, which a host has open; the
+    // preset list's rescan runs here, without its progress dialog.
+    app().editorOpen.store(true);
+    app().showProgressDialogs = false;
+    app().setPresetName("Glass Choir");
+    dialogs.path = folder + "Glass Choir.kra";
+    press(H::exportSwitch, 0);
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].mode, FileDialogRequest_UIA::save);
+    ASSERT_TRUE(std::filesystem::exists(folder + "Glass Choir.kra"));
+    EXPECT_EQ(control<QDTextEdit>(H::presetNameEdit)->getText(), "Glass Choir");
+
+    // Imported again under another name: the edit shows the loaded preset's.
+    app().setPresetName("something else");
+    header().refreshAll();
+    press(H::importSwitch, 0);
+    ASSERT_EQ(dialogs.requests.size(), 2u);
+    EXPECT_EQ(dialogs.requests[1].mode, FileDialogRequest_UIA::open);
+    EXPECT_EQ(control<QDTextEdit>(H::presetNameEdit)->getText(), "Glass Choir");
+
+    // A cancelled dialog changes nothing.
+    dialogs.confirm = false;
+    app().setPresetName("kept");
+    header().refreshAll();
+    press(H::importSwitch, 0);
+    EXPECT_EQ(control<QDTextEdit>(H::presetNameEdit)->getText(), "kept");
+    app().editorOpen.store(false);
 }
