@@ -192,15 +192,11 @@ void AnalysisForm::setBottomEdgeVisible(bool visible)
     setControlVisible(lowerCapId, visible);
 }
 
-void AnalysisForm::onParameterChanged(std::int32_t index, std::int32_t subIndex, bool flag)
+void AnalysisForm::refreshParameter(std::int32_t index, std::int32_t subIndex, QDSibrantControl* control)
 {
-    if (parameterMarks.boundControl(index, subIndex))
-        SibrantForm::onParameterChanged(index, subIndex, flag);
-}
-
-void AnalysisForm::refreshParameter(std::int32_t index, std::int32_t subIndex, QDSibrantControl*)
-{
-    if (isActive())
+    // A change no knob shows (a switch's parameter, the mute) re-reads
+    // nothing; a hidden panel re-reads everything when it is shown.
+    if (control && isActive())
         refreshKnob(slotOf(index, subIndex));
 }
 

@@ -244,9 +244,11 @@ void FourLFOs::setBottomEdgeVisible(bool visible)
     setControlVisible(lowerCapId, visible);
 }
 
-void FourLFOs::onParameterChanged(std::int32_t, std::int32_t subIndex, bool flag)
+void FourLFOs::onParameterChanged(std::int32_t index, std::int32_t subIndex, bool flag)
 {
-    if (subIndex >= 0 && subIndex < lfoCount)
+    // Whichever of the LFO's parameters changed, its rate knob is re-read;
+    // an index that is none of them is no change of the LFO.
+    if (index >= 0 && index < LFOModule::parameterCount && subIndex >= 0 && subIndex < lfoCount)
         SibrantForm::onParameterChanged(rateParameter, subIndex, flag);
 }
 

@@ -85,8 +85,8 @@ public:
     void clearMidiAssignment(std::int32_t localIndex, Control_KGL* control) override;
     std::int32_t findMidiAssignment(std::int32_t localIndex, Control_KGL* control) override;
     std::int32_t getMidiReceiverState() override;
-    // Any thread: marks the rate knob of LFO subIndex (0..3) whatever the
-    // index; other LFO numbers do nothing.
+    // Any thread: a change of any parameter of LFO subIndex (0..3) marks
+    // that LFO's rate knob; other LFO numbers and indices do nothing.
     void onParameterChanged(std::int32_t index, std::int32_t subIndex, bool flag) override;
     void refreshParameter(std::int32_t index, std::int32_t subIndex, QDSibrantControl* control) override;
 

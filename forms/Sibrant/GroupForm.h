@@ -58,8 +58,8 @@ public:
     void clearMidiAssignment(std::int32_t localIndex, Control_KGL* control) override;
     std::int32_t findMidiAssignment(std::int32_t localIndex, Control_KGL* control) override;
     std::int32_t getMidiReceiverState() override;
-    // Any thread: marks the knob of group value 0 or 1.
-    void onParameterChanged(std::int32_t index, std::int32_t subIndex, bool flag) override;
+    // The base marks every change (any thread); the tick re-reads the knob
+    // bound to it, when there is one.
     void refreshParameter(std::int32_t index, std::int32_t subIndex, QDSibrantControl* control) override;
 
     bool onControlEvent(std::uint32_t controlId, std::uint32_t message, void* data) override;

@@ -234,15 +234,11 @@ void LiveInputForm::setBottomEdgeVisible(bool visible)
     setControlVisible(lowerCapId, visible);
 }
 
-void LiveInputForm::onParameterChanged(std::int32_t index, std::int32_t, bool flag)
+void LiveInputForm::refreshParameter(std::int32_t index, std::int32_t, QDSibrantControl* control)
 {
-    if (parameterMarks.boundControl(index, 0))
-        SibrantForm::onParameterChanged(index, 0, flag);
-}
-
-void LiveInputForm::refreshParameter(std::int32_t index, std::int32_t, QDSibrantControl*)
-{
-    if (isActive())
+    // A change no knob shows (a switch's parameter, the mute) re-reads
+    // nothing; a hidden panel re-reads everything when it is shown.
+    if (control && isActive())
         refreshKnob(slotOfLocal(index));
 }
 

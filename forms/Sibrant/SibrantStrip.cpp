@@ -125,16 +125,11 @@ void SibrantStrip::onAssignModeChanged()
     refreshAll();
 }
 
-void SibrantStrip::onParameterChanged(std::int32_t index, std::int32_t, bool flag)
+void SibrantStrip::refreshParameter(std::int32_t index, std::int32_t, QDSibrantControl* control)
 {
-    if (parameterMarks.boundControl(index, 0))
-        SibrantForm::onParameterChanged(index, 0, flag);
-}
-
-void SibrantStrip::refreshParameter(std::int32_t index, std::int32_t, QDSibrantControl*)
-{
-    // A knob marked while the panel is hidden is read when it is shown.
-    if (isActive())
+    // A change no knob shows (a switch's parameter, the mute) re-reads
+    // nothing; a hidden panel re-reads everything when it is shown.
+    if (control && isActive())
         refreshKnob(slotOfLocal(index));
 }
 

@@ -64,9 +64,8 @@ public:
     void clearMidiAssignment(std::int32_t localIndex, Control_KGL* control) override;
     std::int32_t findMidiAssignment(std::int32_t localIndex, Control_KGL* control) override;
     std::int32_t getMidiReceiverState() override;
-    // Any thread: marks the knob of the mixer's parameter index; an index
-    // without a knob marks nothing.
-    void onParameterChanged(std::int32_t index, std::int32_t subIndex, bool flag) override;
+    // The base marks every change (any thread); the tick re-reads the knob
+    // bound to it, when there is one.
     void refreshParameter(std::int32_t index, std::int32_t subIndex, QDSibrantControl* control) override;
 
     bool onControlEvent(std::uint32_t controlId, std::uint32_t message, void* data) override;

@@ -196,8 +196,9 @@ void SibrantTapeForm::setBottomEdgeVisible(bool visible)
     setControlVisible(lowerCapId, visible);
 }
 
-void SibrantTapeForm::onParameterChanged(std::int32_t, std::int32_t, bool)
+void SibrantTapeForm::onParameterChanged(std::int32_t index, std::int32_t subIndex, bool flag)
 {
+    SibrantForm::onParameterChanged(index, subIndex, flag);
     requestRefresh();
 }
 

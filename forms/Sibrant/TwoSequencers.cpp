@@ -216,16 +216,14 @@ void TwoSequencers::setBottomEdgeVisible(bool visible)
     setControlVisible(lowerCapId, visible);
 }
 
-void TwoSequencers::onParameterChanged(std::int32_t index, std::int32_t subIndex, bool flag)
+void TwoSequencers::refreshParameter(std::int32_t index, std::int32_t subIndex, QDSibrantControl* control)
 {
-    // Only marks: the step editor's bars are laid out on the GUI thread's
-    // tick, with the knob.
-    if (knobSlotOf(index, subIndex) >= 0)
-        SibrantForm::onParameterChanged(index, subIndex, flag);
-}
-
-void TwoSequencers::refreshParameter(std::int32_t index, std::int32_t subIndex, QDSibrantControl*)
-{
+    // A change no knob shows (a switch's parameter, a step) re-reads
+    // nothing. The bars follow the number of steps here, on the GUI
+    // thread's tick, and not in the notification, which may come from the
+    // audio thread.
+    if (!control)
+        return;
     if (index == stepsParameter)
         showStepCount(subIndex);
     refreshKnob(knobSlotOf(index, subIndex));

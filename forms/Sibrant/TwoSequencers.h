@@ -109,9 +109,9 @@ public:
     void clearMidiAssignment(std::int32_t localIndex, Control_KGL* control) override;
     std::int32_t findMidiAssignment(std::int32_t localIndex, Control_KGL* control) override;
     std::int32_t getMidiReceiverState() override;
-    // Any thread: marks the rate knob (index 2) or the steps knob (index 4)
-    // of sequencer subIndex (0 or 1); other indices and numbers do nothing.
-    void onParameterChanged(std::int32_t index, std::int32_t subIndex, bool flag) override;
+    // The tick's re-read of a change the base marked: the rate knob (index
+    // 2) or the steps knob (index 4) of sequencer subIndex, with the step
+    // editor's bars for the steps; other indices do nothing.
     void refreshParameter(std::int32_t index, std::int32_t subIndex, QDSibrantControl* control) override;
 
     bool onControlEvent(std::uint32_t controlId, std::uint32_t message, void* data) override;

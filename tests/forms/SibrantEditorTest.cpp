@@ -31,21 +31,6 @@ std::string cell(int panel, int index, int sub)
     return std::to_string(panel) + "/" + std::to_string(index) + "/" + std::to_string(sub);
 }
 
-// The built panels, which mark only the parameters their knobs show (the
-// LFO panel the rate knob of the LFO, whatever its parameter).
-bool showsOnlyItsKnobs(int panel)
-{
-    switch (panel)
-    {
-    case E::mixPanel: case E::groupPatchPanel: case E::inputAPanel: case E::inputBPanel:
-    case E::effectsAPanel: case E::effectsBPanel: case E::outputPanel: case E::filePlayerPanel:
-    case E::analogFxPanel: case E::lfoPanel: case E::sequencerPanel:
-        return true;
-    default:
-        return false;
-    }
-}
-
 struct RouteCase
 {
     int source, index;
@@ -114,18 +99,13 @@ const RouteCase routes[] = {
     {-100, 2, -1, 0},
     {0, -1, -1, 0}, // negative indices are shown nowhere
     {9, -2, -1, 0},
-    {9, 128, -1, 0}, // past every panel's parameters (the LFO panel looks at none)
+    {11, 128, -1, 0}, // past every panel's parameters
 };
 
 TEST(SibrantEditorNotify, RoutesEachSourceToThePanelThatShowsIt)
 {
     for (const auto& r : routes)
     {
-        // The built panels mark only the parameters they show: their routing
-        // is tested with their forms (tests/forms/Sibrant/SignalPathPanelsTest.cpp,
-        // tests/forms/Sibrant/ModulationPanelsTest.cpp).
-        if (showsOnlyItsKnobs(r.panel))
-            continue;
         SibrantEditor editor;
         editor.notifyParameterChanged(r.source, r.index, false);
         const auto got = marks(editor);
@@ -136,10 +116,12 @@ TEST(SibrantEditorNotify, RoutesEachSourceToThePanelThatShowsIt)
                 EXPECT_FALSE(editor.getDirtyTable(p)->isPanelDirty());
             continue;
         }
+        // The LFO panel marks the LFO's rate knob whatever its parameter.
+        const int index = r.panel == E::lfoPanel ? FourLFOs::rateParameter : r.index;
         ASSERT_EQ(got.size(), 1u) << "source " << r.source << " index " << r.index;
-        EXPECT_EQ(got[0], cell(r.panel, r.index, r.subIndex)) << "source " << r.source << " index " << r.index;
+        EXPECT_EQ(got[0], cell(r.panel, index, r.subIndex)) << "source " << r.source << " index " << r.index;
         EXPECT_TRUE(editor.getDirtyTable(r.panel)->isPanelDirty());
-        EXPECT_FALSE(editor.getDirtyTable(r.panel)->isLearnEnded(r.index, r.subIndex));
+        EXPECT_FALSE(editor.getDirtyTable(r.panel)->isLearnEnded(index, r.subIndex));
     }
 }
 
@@ -169,10 +151,10 @@ TEST(SibrantEditorNotify, SynthEditorPanelIsChosenAtTheTimeOfTheCall)
 TEST(SibrantEditorNotify, ControllerFlagEndsTheControlsLearnAndTicksTakeTheMarks)
 {
     SibrantEditor editor;
-    editor.notifyParameterChanged(11, 2, true);
-    editor.notifyParameterChanged(19, 2, false);
-    ParameterDirtyTable* a = editor.getDirtyTable(E::lfoPanel);
-    ParameterDirtyTable* b = editor.getDirtyTable(E::sequencerPanel);
+    editor.notifyParameterChanged(4, 2, true);
+    editor.notifyParameterChanged(5, 2, false);
+    ParameterDirtyTable* a = editor.getDirtyTable(E::effectsAPanel);
+    ParameterDirtyTable* b = editor.getDirtyTable(E::effectsBPanel);
     EXPECT_TRUE(a->isLearnEnded(2, 0));
     EXPECT_FALSE(b->isLearnEnded(2, 0));
 
@@ -220,9 +202,9 @@ TEST(SibrantEditorNotify, FloodFromOneThreadWhileAnotherTakesTheMarks)
     EXPECT_GT(taken + static_cast<long>(marks(editor).size()), 0);
 
     // A mark made after the last take is still there for the next tick.
-    editor.notifyParameterChanged(19, 2, true);
-    EXPECT_TRUE(editor.getDirtyTable(E::sequencerPanel)->isDirty(2, 0));
-    EXPECT_TRUE(editor.getDirtyTable(E::sequencerPanel)->isLearnEnded(2, 0));
+    editor.notifyParameterChanged(19, 3, true);
+    EXPECT_TRUE(editor.getDirtyTable(E::sequencerPanel)->isDirty(3, 0));
+    EXPECT_TRUE(editor.getDirtyTable(E::sequencerPanel)->isLearnEnded(3, 0));
 }
 
 // ---------------------------------------------------------------- view flags

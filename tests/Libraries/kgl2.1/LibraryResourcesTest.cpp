@@ -114,19 +114,20 @@ TEST_F(LibraryResourcesTest, FormsTheEditorNamesHaveTheirSizes)
         {900, 729, 96, 4}, // the toolkit's test form
         {11, 729, 146, 61}, // the header
         {16, 729, 64, 4},   // the info panel (the editor makes it taller)
+        // The signal path's panels: their placeholders, captions, rail and caps.
+        {2, 729, 96, 9},   // output
+        {19, 729, 64, 17}, // mix
+        {4, 729, 64, 9},   // group patch
+        {13, 729, 64, 11}, // inputs
+        {27, 729, 64, 18}, // effects
+        {7, 729, 64, 12},  // file player
+        {23, 729, 64, 23}, // analog FX
         // The panels that stand in until they are built: rail, caps, title.
-        {2, 729, 96, 3},  // output
-        {19, 729, 64, 2}, // mix
-        {4, 729, 64, 3},  // group patch
-        {13, 729, 64, 3}, // inputs
-        {27, 729, 64, 3}, // effects
-        {7, 729, 64, 3},  // file player
         {9, 729, 64, 3},  // morph
         {15, 729, 211, 3}, // osc synth
         {3, 729, 211, 3},  // wave synth
         {10, 729, 61, 3},  // keyboard
         {12, 729, 64, 4},  // LFO
-        {23, 729, 64, 4},  // analog FX
         {21, 729, 64, 4},  // sequencer
     };
     for (const Case& c : cases) {

@@ -429,10 +429,14 @@ TEST_F(ModulationPanels, TheNumberOfStepsReachesTheBarsOnTheTick)
     EXPECT_FALSE(sequencerPanel().getParameterMarks().isDirty(TwoSequencers::stepsParameter, 0));
     tick(sequencerPanel());
     EXPECT_FLOAT_EQ(sequencerPanel().getRateKnob(0)->getValue(), 0.3f);
-    // The on, sync and retrigger parameters have no knob to mark.
+    // The on, sync and retrigger parameters have no knob to re-read.
+    const float rate = sequencerPanel().getRateKnob(0)->getValue();
     for (std::int32_t index : {119, 120, 123, 124})
         effect->setParameter(effect, index, 1.0f);
-    EXPECT_FALSE(sequencerPanel().getParameterMarks().isPanelDirty());
+    tick(sequencerPanel());
+    EXPECT_FLOAT_EQ(sequencerPanel().getRateKnob(0)->getValue(), rate);
+    EXPECT_EQ(right.getStepCount(), 32u);
+    EXPECT_EQ(sequencerPanel().getSwitch(0, TwoSequencers::onRole)->getValue(), 0u) << "the switches wait for a refresh";
 }
 
 // The audio thread changes the number of steps while the GUI thread ticks

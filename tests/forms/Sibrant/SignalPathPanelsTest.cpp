@@ -31,7 +31,6 @@
 #include "Lumivant APP/SibrantApp.h"
 #include "ResourceManager_KGL.h"
 #include "PanelGestures.h"
-#include "Screenshot.h"
 #include "Synth/SibrantLiveInput.h"
 #include "Synth/SibrantMixer.h"
 #include "Synth/SibrantTape.h"
@@ -296,6 +295,19 @@ protected:
         return std::numeric_limits<float>::quiet_NaN();
     }
 
+    // What every knob and switch of a form shows.
+    static std::vector<float> controlStates(SibrantForm& form)
+    {
+        std::vector<float> out;
+        for (std::size_t i = 0; i < form.getControlCount(); ++i) {
+            if (auto* knob = dynamic_cast<SelectorControl_KGL*>(form.getControlAt(i)))
+                out.push_back(knob->getValue());
+            else if (auto* control = dynamic_cast<SwitchControl_KGL*>(form.getControlAt(i)))
+                out.push_back(static_cast<float>(control->getValue()));
+        }
+        return out;
+    }
+
     // The parameter a knob of the binding tables edits, by its panel and id.
     float valueOfControlParameter(SibrantForm& form, std::uint32_t id)
     {
@@ -390,8 +402,9 @@ TEST_F(SignalPathPanels, EverySwitchWritesItsParameterAndTellsTheHostNothing)
 }
 
 // A host change reaches the panel that shows it and redraws its knob on the
-// next tick; a change of a parameter the panel shows no knob for marks
-// nothing.
+// next tick; a change of a parameter the panel shows no knob for marks no
+// control ("A Mute", "Env Flw B On"; "A Delay On" shows on its switch only
+// after the next refreshAll).
 TEST_F(SignalPathPanels, HostChangesMarkOnlyTheKnobsThatShowThem)
 {
     struct Case
@@ -422,10 +435,15 @@ TEST_F(SignalPathPanels, HostChangesMarkOnlyTheKnobsThatShowThem)
         ASSERT_TRUE(c.knob == 0 || knob);
         const float before = knob ? knob->getValue() : 0.0f;
         const float v = before > 0.5f ? 0.25f : 0.75f;
+        const std::vector<float> shownBefore = controlStates(form);
         effect->setParameter(effect, c.automation, v);
-        EXPECT_EQ(form.getParameterMarks().isPanelDirty(), c.knob != 0);
-        if (!knob)
+        EXPECT_TRUE(form.getParameterMarks().isPanelDirty()) << "the change reaches the panel";
+        if (!knob) {
+            // ... and marks no control: the tick redraws nothing.
+            tick(form);
+            EXPECT_EQ(controlStates(form), shownBefore);
             continue;
+        }
         EXPECT_FLOAT_EQ(knob->getValue(), before) << "nothing is drawn in the call";
         tick(form);
         EXPECT_FLOAT_EQ(knob->getValue(), v);
@@ -433,8 +451,9 @@ TEST_F(SignalPathPanels, HostChangesMarkOnlyTheKnobsThatShowThem)
     }
 }
 
-// The editor routes each source's notification to its panel, which marks the
-// knob that shows the parameter, and nothing when none does.
+// The editor routes each source's notification to its panel, which marks it
+// for the knob that shows the parameter (none for a parameter no knob
+// shows).
 TEST_F(SignalPathPanels, NotificationsMarkTheKnobOfTheirPanel)
 {
     struct Case
@@ -462,16 +481,13 @@ TEST_F(SignalPathPanels, NotificationsMarkTheKnobOfTheirPanel)
         for (SibrantForm* form : forms())
             tick(*form);
         editor().notifyParameterChanged(c.source, c.index, false);
-        for (SibrantForm* form : forms()) {
-            const bool expected = form == editor().getPanel(c.panel) && c.knob != 0;
-            EXPECT_EQ(form->getParameterMarks().isPanelDirty(), expected) << form->getFormId();
-        }
+        for (SibrantForm* form : forms())
+            EXPECT_EQ(form->getParameterMarks().isPanelDirty(), form == editor().getPanel(c.panel)) << form->getFormId();
         const ParameterDirtyTable& marks = editor().getPanel(c.panel)->getParameterMarks();
-        EXPECT_EQ(marks.isDirty(c.index, c.subIndex), c.knob != 0);
-        if (c.knob) {
-            EXPECT_EQ(marks.boundControl(c.index, c.subIndex),
-                      dynamic_cast<QDSibrantControl*>(editor().getPanel(c.panel)->getControl(c.knob)));
-        }
+        EXPECT_TRUE(marks.isDirty(c.index, c.subIndex));
+        // The knob the tick re-reads; none for a parameter no knob shows.
+        EXPECT_EQ(marks.boundControl(c.index, c.subIndex),
+                  c.knob ? dynamic_cast<QDSibrantControl*>(editor().getPanel(c.panel)->getControl(c.knob)) : nullptr);
     }
     // The file player panel re-reads everything on whatever change.
     tick(tape());
@@ -758,21 +774,6 @@ TEST_F(SignalPathPanels, AnFftSizeChangeBetweenTicks)
         EXPECT_EQ(inputA().getBandDisplay()->getFftSize(), engine.getFftSize());
         EXPECT_EQ(output().getEqEditor()->getFftSize(), engine.getFftSize());
     }
-}
-
-// What the panels look like, kept for a person to look at (OSTRUNE_SHOTS).
-TEST_F(SignalPathPanels, Preview)
-{
-    app().vocoder->setFxType(11, 0);
-    app().vocoder->setFxType(14, 1);
-    app().setGroupVocodingMode(true, false);
-    for (SibrantForm* form : forms())
-        form->refreshAll();
-    editor().redraw(editor().getOffscreen(), false);
-    const Picture_UIA& p = *editor().getOffscreen();
-    std::vector<std::uint32_t> pixels(p.getPixels(), p.getPixels() + p.getWidth() * p.getHeight());
-    testsupport::keepScreenshot("signal-path-panels", static_cast<int>(p.getWidth()), static_cast<int>(p.getHeight()),
-                                pixels);
 }
 
 } // namespace
