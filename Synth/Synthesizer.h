@@ -226,6 +226,8 @@ public:
     int getVoiceCount() const { return voiceCount; }
     float getSampleRate() const { return sampleRate; }
     double getTempo() const { return tempo.load(std::memory_order_relaxed); }
+    // The chord sequencer's step length, 0..5 ("1 beat" .. "8 bars").
+    int getChordStepLengthIndex() const { return chordSeqStepIndex.load(std::memory_order_relaxed); }
     float getSamplesPerBeat() const { return samplesPerBeat.load(std::memory_order_relaxed); }
     float getMasterTune() const { return masterTune.load(std::memory_order_relaxed); }
     bool isArpOn() const { return arpOn.load(std::memory_order_relaxed); }
@@ -233,8 +235,6 @@ public:
     int getChordMode() const { return chordMode.load(std::memory_order_relaxed); }
     int getCurrentChord() const { return currentChord.load(std::memory_order_relaxed); }
     int getChordCount() const { return chordCount; }
-    // The chord sequencer's step length, 0..5 ("1 beat" .. "8 bars").
-    int getChordStepLengthIndex() const { return chordSeqStepIndex.load(std::memory_order_relaxed); }
 
     // ---- wiring, set by the owner ----
     KolmProduct* container = nullptr;  // queues MIDI events, owns the engine
