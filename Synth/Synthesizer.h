@@ -226,6 +226,8 @@ public:
     int getVoiceCount() const { return voiceCount; }
     float getSampleRate() const { return sampleRate; }
     double getTempo() const { return tempo.load(std::memory_order_relaxed); }
+    // The chord sequencer's step length, 0..5 ("1 beat" .. "8 bars").
+    int getChordStepLengthIndex() const { return chordSeqStepIndex.load(std::memory_order_relaxed); }
     float getSamplesPerBeat() const { return samplesPerBeat.load(std::memory_order_relaxed); }
     float getMasterTune() const { return masterTune.load(std::memory_order_relaxed); }
     bool isArpOn() const { return arpOn.load(std::memory_order_relaxed); }

@@ -6,6 +6,7 @@
 #include "forms/Sibrant/SibrantForm.h"
 
 class Control_KGL;
+class Form_KGL;
 
 // How a panel's placeholder becomes a bound control. The panels' form
 // resources hold plain toolkit controls that carry the artwork and the
@@ -69,6 +70,13 @@ Bound* replace(SibrantForm* form, std::uint32_t id, bool bindToPanel)
                                form->getHelpLabel());
     return control;
 }
+
+// A display that is not made from its placeholder (the step editors and the
+// keyboards) takes its place: the control gets the placeholder's rectangle
+// and id, the placeholder is deleted and the control added to the form (the
+// form owns it). False, and the control untouched and still the caller's,
+// when the form holds no control with that id.
+bool takePlace(Form_KGL& form, std::uint32_t id, Control_KGL* control);
 
 // The replacement of the switches, menu buttons, labels and edits, which
 // are given their name and help text (QDSibrantControl::setTexts).

@@ -5,6 +5,8 @@
 #include "Lumivant APP/SibrantApp.h"
 #include "Events/Events_UIA.h"
 #include "Control Rate Modules/EnvelopeFollowerModule.h"
+#include "Control Rate Modules/LFOModule.h"
+#include "Control Rate Modules/StepSequencerModule.h"
 #include "Control Rate Modules/VoxDetectorModule.h"
 
 namespace {
@@ -785,6 +787,12 @@ void SibrantEditor::handOverEngineObjects()
     morphPanel_.setSynthEditor(&oscSynthPanel_);
     oscSynthPanel_.setUnit(synth);
     waveSynthPanel_.setUnit(synth);
+    // Sources 0 to 3 the LFOs, 4 and 5 the step sequencers.
+    lfoPanel_.setModules({dynamic_cast<LFOModule*>(source(0)), dynamic_cast<LFOModule*>(source(1)),
+                          dynamic_cast<LFOModule*>(source(2)), dynamic_cast<LFOModule*>(source(3))});
+    sequencerPanel_.setModules(dynamic_cast<StepSequencerModule*>(source(4)),
+                               dynamic_cast<StepSequencerModule*>(source(5)));
+    keyboardPanel_.setSynthesizer(m ? m->synth : nullptr);
 }
 
 void SibrantEditor::setAssignSource(ControlRateModule* source)

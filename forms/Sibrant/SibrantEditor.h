@@ -10,11 +10,12 @@
 #include "Framework/ControlListener.h"
 #include "controls/BreakPointCurves.h"
 #include "forms/Generic/InfoForm.h"
+#include "forms/Generic/KeyboardForm.h"
 #include "forms/Sibrant/AnalysisForm.h"
+#include "forms/Sibrant/FourLFOs.h"
 #include "forms/Sibrant/GroupForm.h"
 #include "forms/Sibrant/HeaderForm.h"
 #include "forms/Sibrant/LiveInputForm.h"
-#include "forms/Sibrant/PanelStandIn.h"
 #include "forms/Sibrant/SibrantInputForm_A.h"
 #include "forms/Sibrant/SibrantOutputForm.h"
 #include "forms/Sibrant/SibrantSampForm.h"
@@ -22,6 +23,7 @@
 #include "forms/Sibrant/SibrantSynthControlForm.h"
 #include "forms/Sibrant/SibrantSynthForm.h"
 #include "forms/Sibrant/SibrantTapeForm.h"
+#include "forms/Sibrant/TwoSequencers.h"
 #include "forms/Sibrant/ParameterDirtyTable.h"
 
 class ControlRateModule;
@@ -37,10 +39,6 @@ class Stream_GP;
 // current view, 729 pixels wide, and asks the host to resize its window
 // whenever the set of visible panels changes. The editor glue owns it and
 // shows its off-screen picture while the host's window is open.
-//
-// The keyboard and modulation panels that are not built yet stand in with
-// their own forms (their size, rail, caps and title), so the views stack
-// every panel at its true height.
 //
 // Threads. notifyParameterChanged may come from the audio thread: it only
 // marks the panel (relaxed bytes, no lock, no allocation). Everything else
@@ -275,7 +273,8 @@ private:
     std::int32_t layOutInputBGroup();
     std::int32_t layOutModulationGroup();
     // The mixer, the core, the live inputs, the file player, the analysis
-    // sources and the synthesizer to the panels that show them, with their
+    // sources, the synthesizer and the modulation sources to the panels that
+    // show them, with their
     // channels.
     void handOverEngineObjects();
     // The host is told of a coming size change (notice) or asked for the
@@ -329,13 +328,13 @@ private:
     SibrantTapeForm filePlayerPanel_;
     SibrantSynthControlForm morphPanel_;
     SibrantSynthForm oscSynthPanel_;
-    PanelStandIn keyboardPanel_{10, "KEYBOARD"};
+    KeyboardForm keyboardPanel_;
     SibrantInputForm_A effectsAPanel_;
     SibrantInputForm_A effectsBPanel_;
     SibrantSampForm waveSynthPanel_;
-    PanelStandIn lfoPanel_{12, "LFO"};
+    FourLFOs lfoPanel_;
     AnalysisForm analogFxPanel_;
-    PanelStandIn sequencerPanel_{21, "SEQUENCER"};
+    TwoSequencers sequencerPanel_;
     Form_KGL spacers_[spacerCount];
     Form_KGL closingStrip_;
 

@@ -12,6 +12,7 @@
 #include "RecordingKolmProduct.h"
 #include "Streams/MemoryStream_GP.h"
 #include "System/Message_GP.h"
+#include "forms/Sibrant/FourLFOs.h"
 #include "forms/Sibrant/SibrantEditor.h"
 
 namespace {
@@ -264,10 +265,11 @@ TEST_F(ControlRateModuleMidi, LearntControllerSetsTheParameterAndTellsTheEditor)
 
     EXPECT_EQ(source.getControllerForParameter(1), 7);
     EXPECT_EQ(source.params[1], 1.0f);
+    // The LFO panel shows any change of an LFO on its rate knob.
     const ParameterDirtyTable* table = editor.getDirtyTable(SibrantEditor::lfoPanel);
     ASSERT_NE(table, nullptr);
-    EXPECT_TRUE(table->isDirty(1, 1));
-    EXPECT_TRUE(table->isLearnEnded(1, 1));
+    EXPECT_TRUE(table->isDirty(FourLFOs::rateParameter, 1));
+    EXPECT_TRUE(table->isLearnEnded(FourLFOs::rateParameter, 1));
 }
 
 TEST(ControlRateModuleMidiNoContainer, ProcessingWithoutContainerReadsNothing)

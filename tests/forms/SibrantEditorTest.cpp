@@ -106,6 +106,10 @@ TEST(SibrantEditorNotify, RoutesEachSourceToThePanelThatShowsIt)
 {
     for (const auto& r : routes)
     {
+        // The morph panel marks only what its controls show; its routing is
+        // tested with its form (tests/forms/Sibrant/SynthPanelsTest.cpp).
+        if (r.panel == E::morphPanel)
+            continue;
         SibrantEditor editor;
         editor.notifyParameterChanged(r.source, r.index, false);
         const auto got = marks(editor);
@@ -116,10 +120,12 @@ TEST(SibrantEditorNotify, RoutesEachSourceToThePanelThatShowsIt)
                 EXPECT_FALSE(editor.getDirtyTable(p)->isPanelDirty());
             continue;
         }
+        // The LFO panel marks the LFO's rate knob whatever its parameter.
+        const int index = r.panel == E::lfoPanel ? FourLFOs::rateParameter : r.index;
         ASSERT_EQ(got.size(), 1u) << "source " << r.source << " index " << r.index;
-        EXPECT_EQ(got[0], cell(r.panel, r.index, r.subIndex)) << "source " << r.source << " index " << r.index;
+        EXPECT_EQ(got[0], cell(r.panel, index, r.subIndex)) << "source " << r.source << " index " << r.index;
         EXPECT_TRUE(editor.getDirtyTable(r.panel)->isPanelDirty());
-        EXPECT_FALSE(editor.getDirtyTable(r.panel)->isLearnEnded(r.index, r.subIndex));
+        EXPECT_FALSE(editor.getDirtyTable(r.panel)->isLearnEnded(index, r.subIndex));
     }
 }
 

@@ -18,6 +18,13 @@
 
 namespace testsupport {
 
+// One timer tick of the panel.
+inline void tickPanel(SibrantForm& form)
+{
+    TimerEvent event{};
+    form.handleMessage(EventNumber_UIA::timer, &event);
+}
+
 // A knob dragged to value.
 inline bool turnKnob(SibrantForm& form, std::uint32_t id, float value)
 {

@@ -73,6 +73,22 @@ Bytes chunkWithEveryEditorView()
     return instance.getChunk();
 }
 
+Bytes chunkWithModulationViews()
+{
+    testsupport::TestInstance instance;
+    EXPECT_TRUE(instance.ok());
+    SibrantApp& app = instance.app();
+    app.setInputBSynth(true);
+    app.setVocoderMode(3);
+    SibrantEditor& editor = *app.editor;
+    editor.setCollapsed(false);
+    editor.setMixPanelVisible(true);
+    editor.setKeyboardPanelVisible(true);
+    editor.setLfoPanelVisible(true);
+    editor.setSequencerPanelVisible(true);
+    return instance.getChunk();
+}
+
 SibrantApp& rootOf(VstHost& host)
 {
     auto* plugIn = static_cast<SibrantVSTPlug*>(static_cast<AudioEffect*>(host.effect()->object));

@@ -184,6 +184,9 @@ Bytes chunkWithFullEditorView();
 // Every view of the editor on (group vocoding too, so that every control of
 // the input panels shows).
 Bytes chunkWithEveryEditorView();
+// The synthesizer on input B in the mix mode, the editor showing the mix,
+// keyboard, LFO and sequencer panels.
+Bytes chunkWithModulationViews();
 
 // The instrument root inside the loaded library. The library and the tests
 // are built from the same code, so a test can read the root's state and call

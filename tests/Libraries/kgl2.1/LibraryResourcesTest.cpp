@@ -7,6 +7,7 @@
 #include "Controls/LabelControl_KGL.h"
 #include "Controls/LevelMonitorControl_KGL.h"
 #include "Controls/SelectorControl_KGL.h"
+#include "Controls/ScopeControl_KGL.h"
 #include "Controls/SwitchControl_KGL.h"
 #include "Controls/TextEditControl_KGL.h"
 #include "Controls/ValueEditControl_KGL.h"
@@ -68,6 +69,7 @@ protected:
         LevelMonitorControl_KGL::registerType();
         ValueEditControl_KGL::registerType();
         TextEditControl_KGL::registerType();
+        ScopeControl_KGL::registerType();
         ASSERT_TRUE(set.open(1, 1));
     }
     void TearDown() override
@@ -122,13 +124,13 @@ TEST_F(LibraryResourcesTest, FormsTheEditorNamesHaveTheirSizes)
         {27, 729, 64, 18}, // effects
         {7, 729, 64, 12},  // file player
         {23, 729, 64, 23}, // analog FX
-        // The panels that stand in until they are built: rail, caps, title.
-        {9, 729, 64, 3},  // morph
-        {15, 729, 211, 3}, // osc synth
-        {3, 729, 211, 3},  // wave synth
-        {10, 729, 61, 3},  // keyboard
-        {12, 729, 64, 4},  // LFO
-        {21, 729, 64, 4},  // sequencer
+        // The synthesizer's and the modulation panels.
+        {9, 729, 64, 25},   // morph
+        {15, 729, 211, 46}, // osc synth
+        {3, 729, 211, 44},  // wave synth
+        {10, 729, 61, 28},  // keyboard
+        {12, 729, 64, 31},  // LFO
+        {21, 729, 64, 17},  // sequencer
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

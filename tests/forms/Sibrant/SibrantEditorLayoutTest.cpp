@@ -18,7 +18,6 @@
 #include "GDI/Picture_UIA.h"
 #include "Lumivant APP/SibrantApp.h"
 #include "ResourceManager_KGL.h"
-#include "forms/Sibrant/PanelStandIn.h"
 
 namespace {
 
@@ -35,16 +34,15 @@ std::string nameOf(SibrantEditor& editor, const Form_KGL* form)
     for (int s = 0; s < E::spacerCount; ++s)
         if (form == &editor.getSpacer(s))
             return "spacer" + std::to_string(s + 1);
-    if (const auto* panel = dynamic_cast<const PanelStandIn*>(form))
-        return panel->getTitle();
-    // The built panels by their place in the editor.
-    static const std::pair<E::Panel, const char*> built[] = {
+    // The panels by their place in the editor.
+    static const std::pair<E::Panel, const char*> panels[] = {
         {E::mixPanel, "MIX"},           {E::outputPanel, "OUTPUT"},        {E::groupPatchPanel, "GROUP PATCH"},
         {E::inputAPanel, "INPUT A"},    {E::inputBPanel, "INPUT B"},       {E::effectsAPanel, "EFFECTS A"},
         {E::effectsBPanel, "EFFECTS B"}, {E::filePlayerPanel, "TAPE"},     {E::analogFxPanel, "ANALOG FX"},
         {E::morphPanel, "MORPH"},        {E::oscSynthPanel, "OSC SYNTH"},  {E::waveSynthPanel, "WAVE SYNTH"},
+        {E::keyboardPanel, "KEYBOARD"},  {E::lfoPanel, "LFO"},             {E::sequencerPanel, "SEQUENCER"},
     };
-    for (const auto& [panel, name] : built)
+    for (const auto& [panel, name] : panels)
         if (form == editor.getPanel(panel))
             return name;
     return "?";

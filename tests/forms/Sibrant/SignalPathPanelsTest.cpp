@@ -259,11 +259,7 @@ protected:
     }
     SibrantForm& panelOf(Panel p) { return *forms()[static_cast<std::size_t>(p)]; }
 
-    void tick(SibrantForm& form)
-    {
-        TimerEvent event{};
-        form.handleMessage(EventNumber_UIA::timer, &event);
-    }
+    void tick(SibrantForm& form) { testsupport::tickPanel(form); }
     void tickAll()
     {
         for (SibrantForm* form : forms())
