@@ -43,7 +43,7 @@ struct EditorChunk
             curves.setCurve(0, {{0.0f, 0.9f, 0.5f, true}, {0.4f, 0.2f, 0.3f, false}, {1.0f, 0.8f, 0.7f, true}});
             if (v == 2)
                 curves.setCurve(1, {{0.0f, 0.5f, 0.5f, false}, {0.25f, 0.1f, 0.2f, true}, {1.0f, 0.5f, 0.5f, false}});
-            e.getInfoNotes().setNotes(v == 1 ? "Bass under the vocal, slow LFO on the master." : "x\ny\tz");
+            e.getInfoPanel().setNotes(v == 1 ? "Bass under the vocal, slow LFO on the master." : "x\ny\tz");
         });
     }
     static bool read(Object& o, Stream_GP& s) { return o.editor.setChunk(s, SibrantEditor::chunkType); }

@@ -17,6 +17,7 @@
 #include "Lumivant APP/PlugInFactoryModule.h"
 #include "Lumivant APP/SibrantApp.h"
 #include "Synth/Synthesizer.h"
+#include "forms/Sibrant/SibrantEditor.h"
 #include "vst/SibrantVSTPlug.h"
 
 namespace {
@@ -32,7 +33,9 @@ void usage()
         "  --bands N              band groups: 4, 8, 16, 20, 24 or 32\n"
         "  --tempo BPM            internal tempo\n"
         "  --param INDEX=VALUE    a host parameter, 0..138 (repeatable)\n"
-        "  --name TEXT            the preset name\n",
+        "  --name TEXT            the preset name\n"
+        "  --views all|default    the editor's views: every panel, or the header\n"
+        "                         and the notes (default)\n",
         stderr);
 }
 
@@ -48,11 +51,35 @@ VstIntPtr host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
     return opcode == audioMasterOpcode::version ? kVstVersion : 0;
 }
 
+// Every view switch of the header on, the notes off: the editor shows all
+// its panels (those of the synthesizer while it feeds input B, the file
+// player while it feeds input A).
+void showEveryPanel(SibrantEditor& editor)
+{
+    editor.setCollapsed(false);
+    editor.setInfoPanelVisible(false);
+    editor.setOutputVisible(true);
+    editor.setGroupPatchbayVisible(true);
+    editor.setMixPanelVisible(true);
+    editor.setInputAVisible(true);
+    editor.setEffectsPanelVisible(0, true);
+    editor.setFileplayerVisible(true);
+    editor.setInputBVisible(true);
+    editor.setEffectsPanelVisible(1, true);
+    editor.setSynthPanelsVisible(true);
+    editor.setMorphPanelVisible(true);
+    editor.setSynthEditorVisible(true);
+    editor.setKeyboardPanelVisible(true);
+    editor.setLfoPanelVisible(true);
+    editor.setAnalogFxPanelVisible(true);
+    editor.setSequencerPanelVisible(true);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string out, name, inputB = "live", inputA = "live";
+    std::string out, name, inputB = "live", inputA = "live", views = "default";
     int mode = -1, bands = 0, groups = -1;
     double tempo = 0.0;
     std::vector<std::pair<int, float>> params;
@@ -78,6 +105,8 @@ int main(int argc, char** argv)
             bands = static_cast<int>(number);
         } else if (arg == "--tempo" && parseNumber(value, number) && number > 0) {
             tempo = number;
+        } else if (arg == "--views" && (std::strcmp(value, "all") == 0 || std::strcmp(value, "default") == 0)) {
+            views = value;
         } else if (arg == "--name") {
             name = value;
         } else if (arg == "--param") {
@@ -122,6 +151,8 @@ int main(int argc, char** argv)
         app.setPresetName(name.c_str());
     for (const auto& [index, v] : params)
         app.setParameterByIndex(index, v);
+    if (views == "all" && app.editor)
+        showEveryPanel(*app.editor);
 
     void* data = nullptr;
     AEffect* effect = plugIn->getAeffect();
