@@ -231,9 +231,9 @@ public:
         for (size_t c = 0; c < chords.size(); ++c) {
             const int64_t on = int64_t(c) * chordFrames;
             for (int key : chords[c])
-                turn.push_back(event(on, 0x90, key, 100));
+                turn.push_back({on, {0x90, static_cast<unsigned char>(key), 100}});
             for (int key : chords[c])
-                turn.push_back(event(on + chordFrames - releaseLead, 0x80, key, 0));
+                turn.push_back({on + chordFrames - releaseLead, {0x80, static_cast<unsigned char>(key), 0}});
         }
     }
 
@@ -254,16 +254,6 @@ public:
     }
 
 private:
-    static VstHost::MidiEvent event(int64_t frame, int status, int key, int velocity)
-    {
-        VstHost::MidiEvent e;
-        e.frame = frame;
-        e.bytes[0] = static_cast<unsigned char>(status);
-        e.bytes[1] = static_cast<unsigned char>(key);
-        e.bytes[2] = static_cast<unsigned char>(velocity);
-        return e;
-    }
-
     static void copyLooped(const std::vector<float>* signal, int64_t position, std::vector<float>& out)
     {
         if (!signal || signal->empty()) {
