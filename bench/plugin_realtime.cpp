@@ -11,7 +11,8 @@
 //   BM_Plugin/heaviest       frames of 2048, mode 3 with group vocoding,
 //                            both effect slots busy (Metalizer and Lime
 //                            Twist, on), the synthesizer on B with all its
-//                            eight voices sounding, speech on A
+//                            eight voices sounding (the keys struck anew
+//                            every two seconds), speech on A
 //   BM_Plugin/carrier_file   the vocoder path alone: speech on A, a carrier
 //                            file (a sawtooth A minor chord) on live input B,
 //                            B x A
