@@ -13,7 +13,8 @@
 // runs all hops of a frame in one block out of F / 128, so only whole periods
 // compare fairly), or its overlap x 4 transforms. The table gives the time
 // per second of audio at 44100 Hz (the real-time factor: 0.01 means 1 % of
-// one core) and the ratio engine / bare transforms.
+// one core) and the ratio engine / bare transforms; with repetitions, of
+// the medians.
 
 #include <benchmark/benchmark.h>
 
@@ -168,7 +169,7 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred)
                 continue;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean")
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
                 continue;
             const std::string name = run.benchmark_name();
             const auto first = name.find('/');

@@ -1,45 +1,85 @@
-// The whole instrument as a host runs it: seconds of audio per second of
+// The whole instrument as a musician runs it: seconds of audio per second of
 // processor time, through the command-line host's library and the real
-// ostrune.so, at 44100 Hz in host blocks of 128 frames, playing a chord
-// from MIDI:
+// ostrune.so, at 48 kHz in host blocks of 256 frames. The host calls itself
+// Logic, the host in which the instrument has its two audio inputs; the
+// instrument is set up by a bank chunk that an instance made in this process
+// gives, as a host recalls it from its project.
 //
-//   BM_Plugin/default    a fresh instance (its default preset), a four-note
-//                        chord held
-//   BM_Plugin/heaviest   the largest FFT (frames of 2048), vocoder mode 3
-//                        with group vocoding, both effect slots busy
-//                        (Metalizer and Lime Twist, on), the synthesizer on
-//                        input B with all its 8 voices sounding, live input
-//                        A carrying a signal
+//   BM_Plugin/musician       speech on input A, the synthesizer on input B
+//                            playing four-note chords (A minor, F, C, G, two
+//                            seconds each), B x A (vocoder mode 2)
+//   BM_Plugin/heaviest       frames of 2048, mode 3 with group vocoding,
+//                            both effect slots busy (Metalizer and Lime
+//                            Twist, on), the synthesizer on B with all its
+//                            eight voices sounding (the keys struck anew
+//                            every two seconds), speech on A
+//   BM_Plugin/carrier_file   the vocoder path alone: speech on A, a carrier
+//                            file (a sawtooth A minor chord) on live input B,
+//                            B x A
+//   BM_Plugin/idle           a fresh instance (its defaults), no notes,
+//                            silence on both inputs
 //
-// The overlap is not part of the host's state (no parameter, not in the
-// chunk), so the library runs at overlap 2. The same instrument made in this
-// process from the same code measures overlap 4 as well:
+// The speech is made at build time by espeak-ng and sox (bench/CMakeLists)
+// and looped; the carrier file is written by this program with libsndfile
+// next to it. Both are inputs only, so the same files serve any build of the
+// plug-in: OSTRUNE_BENCH_PLUGIN=/path/to/ostrune.so measures another one
+// (its chunk reader must take today's chunk).
 //
-//   BM_InProcess/heaviest/2 and /4
+// The sounding settings first render eight seconds (one turn of the chord
+// changes) and report an error instead of a figure when that output is
+// silent or not finite; the same check runs on two seconds after the
+// measured run. One iteration is 188 blocks (about one second); every
+// repetition renders 60 seconds (the idle instance 600).
 //
 // The counter audio_per_cpu is seconds of audio per second of process CPU
 // time (1 is real time on one core; 100 means 1 % of a core).
 
 #include <benchmark/benchmark.h>
 
+#include <sndfile.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AEffect.h"
 #include "Kolm/KolmApp.h"
 #include "Lumivant APP/PlugInFactoryModule.h"
 #include "Lumivant APP/SibrantApp.h"
+#include "OutputLevel.h"
 #include "Synth/Synthesizer.h"
 #include "VstHost.h"
 #include "vst/SibrantVSTPlug.h"
 
 namespace {
 
-constexpr double rate = 44100.0;
-constexpr int block = 128;
-constexpr int secondBlocks = 44100 / block; // one iteration: about one second
+constexpr int sampleRate = 48000;
+constexpr int block = 256;
+constexpr int secondBlocks = 188;       // one iteration: 48128 frames
+constexpr int64_t chordFrames = 96000;  // two seconds per chord
+constexpr int64_t releaseLead = 200;    // keys go up this long before the next chord
+constexpr int checkBlocks = 1500;       // eight seconds: one turn of four chords
+constexpr int afterBlocks = 375;        // two seconds
+static_assert(chordFrames % block == 0, "a chord change never falls across a block's end");
+
+using Chords = std::vector<std::vector<int>>;
+
+std::string pluginPath()
+{
+    const char* path = std::getenv("OSTRUNE_BENCH_PLUGIN");
+    return path && *path ? path : OSTRUNE_PLUGIN;
+}
+
+std::string dataPath(const char* name)
+{
+    return std::string(OSTRUNE_BENCH_DATA) + "/" + name;
+}
 
 VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
 {
@@ -50,7 +90,23 @@ VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float
     return 0;
 }
 
-// The heaviest settings on an instance made in this process.
+// ---- the settings, made on an instance of this process ----
+
+// As the demo plays: the synthesizer on B, B x A, the master volume a little
+// below 0 dB.
+void makeMusician(SibrantApp& app)
+{
+    app.setInputBSynth(true);
+    app.setVocoderMode(2);
+    app.setParameterByIndex(0, 0.7f);
+}
+
+void makeCarrierFile(SibrantApp& app)
+{
+    app.setVocoderMode(2);
+    app.setParameterByIndex(0, 0.7f);
+}
+
 void makeHeaviest(SibrantApp& app)
 {
     app.getEngine()->selectFftChoice(0, false);
@@ -63,136 +119,263 @@ void makeHeaviest(SibrantApp& app)
     app.setParameterByIndex(45, 1.0f);
 }
 
-std::vector<unsigned char> heaviestChunk()
+// The bank chunk of a fresh instance set up by `prepare`.
+std::vector<unsigned char> chunkOf(const std::function<void(SibrantApp&)>& prepare)
 {
     Synthesizer::initPitchTable();
     SibrantVSTPlug* plugIn = PlugInFactoryModule::createInstance(&quietHost, nullptr);
-    makeHeaviest(*plugIn->getApp());
+    if (!plugIn)
+        return {};
+    prepare(*plugIn->getApp());
     void* data = nullptr;
     AEffect* e = plugIn->getAeffect();
     const VstIntPtr size = e->dispatcher(e, effOpcode::getChunk, 0, 0, &data, 0.0f);
-    std::vector<unsigned char> bytes(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+    std::vector<unsigned char> bytes;
+    if (size > 0 && data)
+        bytes.assign(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
     e->dispatcher(e, effOpcode::close, 0, 0, nullptr, 0.0f);
     return bytes;
 }
 
-// Eight keys: all of the synthesizer's voices.
-std::vector<VstHost::MidiEvent> chord(bool allVoices)
+// ---- the input files ----
+
+struct SndfileCloser
 {
-    std::vector<VstHost::MidiEvent> events;
-    const int keys[] = {48, 55, 60, 64, 67, 71, 74, 79};
-    for (int i = 0; i < (allVoices ? 8 : 4); ++i) {
-        VstHost::MidiEvent e;
-        e.frame = 0;
-        e.bytes[0] = 0x90;
-        e.bytes[1] = static_cast<unsigned char>(keys[i]);
-        e.bytes[2] = 100;
-        events.push_back(e);
+    void operator()(SNDFILE* file) const { sf_close(file); }
+};
+using Sndfile = std::unique_ptr<SNDFILE, SndfileCloser>;
+
+// Channel 0 of a file at the benchmarks' rate.
+bool readSignal(const std::string& path, std::vector<float>& signal, std::string& error)
+{
+    SF_INFO info{};
+    Sndfile file(sf_open(path.c_str(), SFM_READ, &info));
+    if (!file) {
+        error = "cannot read " + path + ": " + sf_strerror(nullptr);
+        return false;
     }
-    return events;
+    if (info.samplerate != sampleRate || info.channels < 1 || info.frames <= 0) {
+        error = path + " is not a non-empty file at 48 kHz";
+        return false;
+    }
+    const auto channels = static_cast<size_t>(info.channels);
+    std::vector<float> frames(static_cast<size_t>(info.frames) * channels);
+    const sf_count_t got = sf_readf_float(file.get(), frames.data(), info.frames);
+    signal.resize(static_cast<size_t>(std::max<sf_count_t>(got, 0)));
+    for (size_t i = 0; i < signal.size(); ++i)
+        signal[i] = frames[i * channels];
+    if (signal.empty()) {
+        error = "cannot read the audio of " + path;
+        return false;
+    }
+    return true;
 }
 
-void reportRate(benchmark::State& state)
+bool readSpeech(std::vector<float>& signal, std::string& error)
 {
-    state.counters["audio_per_cpu"] =
-        benchmark::Counter(double(secondBlocks * block) / rate, benchmark::Counter::kIsIterationInvariantRate);
+#ifdef OSTRUNE_BENCH_NO_SPEECH
+    (void)signal;
+    error = "no speech for input A: " OSTRUNE_BENCH_NO_SPEECH " (scripts/install-deps --demo installs them)";
+    return false;
+#else
+    return readSignal(dataPath("speech-48k.wav"), signal, error);
+#endif
 }
 
-void runPlugin(benchmark::State& state, bool heaviest)
+double keyFrequency(int key)
 {
-    VstHost::Options options;
-    options.sampleRate = rate;
-    options.blockSize = block;
-    options.productString = heaviest ? "Logic" : "vsthost"; // two inputs for the live signal
-    VstHost host(options);
+    return 440.0 * std::pow(2.0, (key - 69) / 12.0);
+}
+
+// The carrier file: eight seconds of the first chord of the musician's
+// setting as four sawtooth waves, 6 dB below full scale in sum.
+bool makeCarrier(const std::vector<int>& keys, std::vector<float>& signal, std::string& error)
+{
+    const std::string path = dataPath("carrier-48k.wav");
+    std::vector<float> saw(static_cast<size_t>(8 * sampleRate));
+    std::vector<double> phase(keys.size(), 0.0);
+    const double gain = 0.5 / double(keys.size());
+    for (float& x : saw) {
+        double sum = 0.0;
+        for (size_t k = 0; k < keys.size(); ++k) {
+            sum += 2.0 * phase[k] - 1.0;
+            phase[k] += keyFrequency(keys[k]) / sampleRate;
+            phase[k] -= std::floor(phase[k]);
+        }
+        x = static_cast<float>(gain * sum);
+    }
+    SF_INFO info{};
+    info.samplerate = sampleRate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    {
+        Sndfile file(sf_open(path.c_str(), SFM_WRITE, &info));
+        if (!file || sf_writef_float(file.get(), saw.data(), sf_count_t(saw.size())) != sf_count_t(saw.size())) {
+            error = "cannot write " + path + ": " + sf_strerror(file.get());
+            return false;
+        }
+    }
+    return readSignal(path, signal, error);
+}
+
+// ---- the performance: what the host feeds in, block by block ----
+
+// Loops the input signals (an empty one is silence) and plays the chords in
+// turn, chordFrames each, every key let go releaseLead frames before the
+// next chord.
+class Performance
+{
+public:
+    Performance(std::vector<float> a, std::vector<float> b, const Chords& chords)
+        : inputs{std::move(a), std::move(b)}, turnFrames(chordFrames * int64_t(chords.size()))
+    {
+        for (size_t c = 0; c < chords.size(); ++c) {
+            const int64_t on = int64_t(c) * chordFrames;
+            for (int key : chords[c])
+                turn.push_back({on, {0x90, static_cast<unsigned char>(key), 100}});
+            for (int key : chords[c])
+                turn.push_back({on + chordFrames - releaseLead, {0x80, static_cast<unsigned char>(key), 0}});
+        }
+    }
+
+    // The input blocks and the events of the block at the host's position.
+    void next(int64_t position, std::vector<std::vector<float>>& in, std::vector<VstHost::MidiEvent>& events) const
+    {
+        for (size_t i = 0; i < in.size(); ++i)
+            copyLooped(i < 2 ? &inputs[i] : nullptr, position, in[i]);
+        events.clear();
+        if (turn.empty())
+            return;
+        const int64_t start = position % turnFrames;
+        for (const VstHost::MidiEvent& e : turn)
+            if (e.frame >= start && e.frame < start + block) {
+                events.push_back(e);
+                events.back().frame = position + (e.frame - start);
+            }
+    }
+
+private:
+    static void copyLooped(const std::vector<float>* signal, int64_t position, std::vector<float>& out)
+    {
+        if (!signal || signal->empty()) {
+            std::fill(out.begin(), out.end(), 0.0f);
+            return;
+        }
+        const std::vector<float>& s = *signal;
+        auto at = static_cast<size_t>(position % int64_t(s.size()));
+        for (float& x : out) {
+            x = s[at];
+            at = at + 1 == s.size() ? 0 : at + 1;
+        }
+    }
+
+    std::vector<float> inputs[2];
+    std::vector<VstHost::MidiEvent> turn;
+    int64_t turnFrames;
+};
+
+// ---- the benchmark ----
+
+struct Setting
+{
+    const char* name;
+    std::function<void(SibrantApp&)> prepare; // empty: the defaults, no chunk
+    bool speechOnA = false;
+    bool carrierOnB = false;
+    Chords chords;
+    bool mustSound = true;
+};
+
+const Chords musicianChords = {{45, 57, 60, 64}, {41, 53, 57, 60}, {48, 55, 60, 64}, {43, 55, 59, 62}};
+
+void BM_Plugin(benchmark::State& state, const Setting& setting)
+{
     std::string error;
-    if (!host.load(OSTRUNE_PLUGIN, error)) {
+    std::vector<float> a, b;
+    if ((setting.speechOnA && !readSpeech(a, error)) ||
+        (setting.carrierOnB && !makeCarrier(musicianChords[0], b, error))) {
         state.SkipWithError(error.c_str());
         return;
     }
-    if (heaviest && host.setChunk(heaviestChunk(), false) == 0) {
-        state.SkipWithError("the chunk was refused");
+
+    VstHost::Options options;
+    options.sampleRate = sampleRate;
+    options.blockSize = block;
+    options.productString = "Logic";
+    VstHost host(options);
+    if (!host.load(pluginPath(), error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    if (setting.prepare && host.setChunk(chunkOf(setting.prepare), false) == 0) {
+        state.SkipWithError("the plug-in refused the setting's chunk");
         return;
     }
     AEffect* e = host.effect();
-    const int inputs = std::max(e->numInputs, 0);
-    std::vector<std::vector<float>> in(static_cast<size_t>(inputs), std::vector<float>(block));
-    std::vector<float> l(block), r(block);
-    std::vector<float*> inPtrs;
+    if ((!a.empty() || !b.empty()) && e->numInputs < 2) {
+        error = "the plug-in offers " + std::to_string(e->numInputs) + " audio inputs; the setting feeds two";
+        state.SkipWithError(error.c_str());
+        return;
+    }
+
+    std::vector<std::vector<float>> in(static_cast<size_t>(std::max(e->numInputs, 0)), std::vector<float>(block));
+    std::vector<std::vector<float>> out(static_cast<size_t>(std::max(e->numOutputs, 0)), std::vector<float>(block));
+    std::vector<float*> inPtrs, outPtrs;
     for (auto& v : in)
         inPtrs.push_back(v.data());
-    float* outs[2] = {l.data(), r.data()};
+    for (auto& v : out)
+        outPtrs.push_back(v.data());
+    std::vector<VstHost::MidiEvent> events;
+    events.reserve(64);
+    const Performance performance(std::move(a), std::move(b), setting.chords);
+    auto render = [&](int blocks, OutputLevel* level) {
+        for (int k = 0; k < blocks; ++k) {
+            performance.next(host.samplePosition(), in, events);
+            host.processBlock(inPtrs.empty() ? nullptr : inPtrs.data(), outPtrs.data(), block, events);
+            if (level)
+                for (const auto& v : out)
+                    level->add(v.data(), block);
+        }
+        benchmark::DoNotOptimize(outPtrs.data());
+    };
+
     host.resume();
-    const std::vector<VstHost::MidiEvent> notes = chord(heaviest);
-    host.processBlock(inPtrs.empty() ? nullptr : inPtrs.data(), outs, block, notes);
-    const std::vector<VstHost::MidiEvent> none;
-    int64_t n = 0;
-    for (auto _ : state) {
-        for (int b = 0; b < secondBlocks; ++b) {
-            for (auto& v : in)
-                for (int i = 0; i < block; ++i, ++n)
-                    v[static_cast<size_t>(i)] = static_cast<float>(0.3 * std::sin(0.0313 * double(n)));
-            host.processBlock(inPtrs.empty() ? nullptr : inPtrs.data(), outs, block, none);
+    if (setting.mustSound) {
+        OutputLevel level;
+        render(checkBlocks, &level);
+        error = level.fault(setting.name);
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
         }
-        benchmark::DoNotOptimize(l.data());
     }
-    reportRate(state);
-}
-
-void BM_Plugin_default(benchmark::State& state)
-{
-    runPlugin(state, false);
-}
-
-void BM_Plugin_heaviest(benchmark::State& state)
-{
-    runPlugin(state, true);
-}
-
-void BM_InProcess_heaviest(benchmark::State& state)
-{
-    Synthesizer::initPitchTable();
-    SibrantVSTPlug* plugIn = PlugInFactoryModule::createInstance(&quietHost, nullptr);
-    SibrantApp& app = *plugIn->getApp();
-    makeHeaviest(app);
-    app.getEngine()->setOverlap(static_cast<int32_t>(state.range(0)));
-    AEffect* e = plugIn->getAeffect();
-    e->dispatcher(e, effOpcode::setSampleRate, 0, 0, nullptr, float(rate));
-    e->dispatcher(e, effOpcode::setBlockSize, 0, block, nullptr, 0.0f);
-    e->dispatcher(e, effOpcode::mainsChanged, 0, 1, nullptr, 0.0f);
-    VstMidiEvent keys[8] = {};
-    std::vector<VstIntPtr> list(12, 0);
-    auto* events = reinterpret_cast<VstEvents*>(list.data());
-    events->numEvents = 8;
-    const int notes[] = {48, 55, 60, 64, 67, 71, 74, 79};
-    for (int i = 0; i < 8; ++i) {
-        keys[i].type = kVstMidiType;
-        keys[i].byteSize = sizeof(VstMidiEvent);
-        keys[i].midiData[0] = char(0x90);
-        keys[i].midiData[1] = char(notes[i]);
-        keys[i].midiData[2] = 100;
-        reinterpret_cast<VstEvent**>(list.data() + 2)[i] = reinterpret_cast<VstEvent*>(&keys[i]);
-    }
-    std::vector<float> a(block), b(block), l(block), r(block);
-    float* ins[2] = {a.data(), b.data()};
-    float* outs[2] = {l.data(), r.data()};
-    e->dispatcher(e, effOpcode::processEvents, 0, 0, events, 0.0f);
-    e->processReplacing(e, ins, outs, block);
-    int64_t n = 0;
-    for (auto _ : state) {
-        for (int blockIndex = 0; blockIndex < secondBlocks; ++blockIndex) {
-            for (int i = 0; i < block; ++i, ++n)
-                a[static_cast<size_t>(i)] = static_cast<float>(0.3 * std::sin(0.0313 * double(n)));
-            e->processReplacing(e, ins, outs, block);
+    for (auto _ : state)
+        render(secondBlocks, nullptr);
+    if (setting.mustSound) {
+        OutputLevel level;
+        render(afterBlocks, &level);
+        error = level.fault(setting.name);
+        if (!error.empty()) {
+            error += " after the measured run";
+            state.SkipWithError(error.c_str());
+            return;
         }
-        benchmark::DoNotOptimize(l.data());
     }
-    reportRate(state);
-    e->dispatcher(e, effOpcode::close, 0, 0, nullptr, 0.0f);
+    state.counters["audio_per_cpu"] = benchmark::Counter(double(secondBlocks * block) / sampleRate,
+                                                         benchmark::Counter::kIsIterationInvariantRate);
 }
+
+const Setting musician{"musician", makeMusician, true, false, musicianChords};
+const Setting heaviest{"heaviest", makeHeaviest, true, false, {{48, 55, 60, 64, 67, 71, 74, 79}}};
+const Setting carrierFile{"carrier file", makeCarrierFile, true, true, {}};
+const Setting idle{"idle", {}, false, false, {}, false};
 
 } // namespace
 
-BENCHMARK(BM_Plugin_default)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Plugin_heaviest)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InProcess_heaviest)->Arg(2)->Arg(4)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Plugin, musician, musician)->MeasureProcessCPUTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Plugin, heaviest, heaviest)->MeasureProcessCPUTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Plugin, carrier_file, carrierFile)
+    ->MeasureProcessCPUTime()
+    ->Iterations(60)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Plugin, idle, idle)->MeasureProcessCPUTime()->Iterations(600)->Unit(benchmark::kMillisecond);
