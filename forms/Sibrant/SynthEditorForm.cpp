@@ -201,6 +201,17 @@ void SynthEditorForm::updateDirtyKnobs()
     }
 }
 
+bool SynthEditorForm::rereadOnTick()
+{
+    const bool whole = parameterMarks.isRefreshPending() && isStartedUp();
+    if (whole)
+        refreshAll();
+    else if (parameterMarks.takePanelDirty())
+        updateDirtyKnobs();
+    parameterMarks.takeRefresh();
+    return whole;
+}
+
 void SynthEditorForm::showAllKnobs()
 {
     if (!isAttached() || !unit)
