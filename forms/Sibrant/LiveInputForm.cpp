@@ -241,7 +241,7 @@ void LiveInputForm::refreshParameter(std::int32_t index, std::int32_t, QDSibrant
 
 bool LiveInputForm::tickAllowed() const
 {
-    return !isBusy() && model && model->setUpFinished.load(std::memory_order_relaxed);
+    return !isBusy() && isStartedUp();
 }
 
 bool LiveInputForm::handleMessage(std::uint32_t message, void* data)

@@ -77,11 +77,6 @@ int SibrantSynthControlForm::keyPointOf(std::uint32_t controlId)
     return 0;
 }
 
-bool SibrantSynthControlForm::isStartedUp() const
-{
-    return model && model->setUpFinished.load(std::memory_order_relaxed);
-}
-
 // ---- building ----
 
 bool SibrantSynthControlForm::create(std::int32_t)

@@ -203,7 +203,7 @@ bool SibrantTapeForm::handleMessage(std::uint32_t message, void* data)
 {
     if (message != EventNumber_UIA::timer)
         return SibrantForm::handleMessage(message, data);
-    if (!tape || !model || !model->setUpFinished.load(std::memory_order_relaxed))
+    if (!tape || !isStartedUp())
         return Form_KGL::handleMessage(message, data);
     if (wave)
         wave->setPlayPosition(tape->getPlayPosition());

@@ -44,11 +44,6 @@ bool SynthEditorForm::isSemitoneParameter(std::int32_t localIndex) const
     return std::find(s.begin(), s.end(), localIndex) != s.end();
 }
 
-bool SynthEditorForm::isStartedUp() const
-{
-    return model && model->setUpFinished.load(std::memory_order_relaxed);
-}
-
 // ---- building ----
 
 void SynthEditorForm::forgetControls()
