@@ -280,7 +280,7 @@ void KeyboardForm::setBottomEdgeVisible(bool visible)
 
 bool KeyboardForm::handleMessage(std::uint32_t message, void* data)
 {
-    if (message == EventNumber_UIA::timer && model && synth && model->setUpFinished.load(std::memory_order_relaxed)) {
+    if (message == EventNumber_UIA::timer && synth && isStartedUp()) {
         if (shownChord != synth->getCurrentChord())
             refreshAll();
         const StepSequencerModule* chordSequencer = chordEditor ? chordEditor->getModule() : nullptr;

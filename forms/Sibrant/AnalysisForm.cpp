@@ -204,7 +204,7 @@ bool AnalysisForm::handleMessage(std::uint32_t message, void* data)
 {
     if (message != EventNumber_UIA::timer)
         return SibrantForm::handleMessage(message, data);
-    if (!model || !model->setUpFinished.load(std::memory_order_relaxed))
+    if (!isStartedUp())
         return Form_KGL::handleMessage(message, data);
     for (int s = 0; s < sectionCount; ++s)
         if (const ControlRateModule* source = model->sources[sections[s].sourceIndex]; source && outputBars[s])

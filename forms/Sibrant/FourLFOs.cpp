@@ -261,7 +261,7 @@ bool FourLFOs::handleMessage(std::uint32_t message, void* data)
 {
     if (message != EventNumber_UIA::timer)
         return SibrantForm::handleMessage(message, data);
-    if (!model || !model->setUpFinished.load(std::memory_order_relaxed))
+    if (!isStartedUp())
         return Form_KGL::handleMessage(message, data);
     for (int n = 0; n < lfoCount; ++n)
         if (modules_[n] && waveDisplays[n])

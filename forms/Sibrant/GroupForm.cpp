@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <iterator>
+#include <memory>
 
 #include "Events/Events_UIA.h"
 #include "Framework/ControlMessages_KGL.h"
@@ -10,6 +11,7 @@
 #include "churns/LumivantVocoder.h"
 #include "controls/QDButtonMenu.h"
 #include "controls/QDDepthKnob.h"
+#include "controls/QDPlaceholder.h"
 #include "controls/QDSwitch.h"
 #include "controls/SibrantMatrixControl.h"
 #include "forms/Sibrant/ModulatedKnob.h"
@@ -54,17 +56,11 @@ bool GroupForm::create(std::int32_t)
     if (!build(formId))
         return false;
 
-    if (const Control_KGL* placeholder = getControl(patchBayId)) {
-        const Rect area = placeholder->getRect();
-        deleteControl(patchBayId);
-        auto* bay = new SibrantMatrixControl();
-        bay->setVocoder(model ? model->vocoder : nullptr);
-        bay->setRect(area);
-        bay->setId(patchBayId);
-        bay->setHelpLineLabels(getNameLabel(), getValueLabel(), nullptr, getHelpLabel());
-        addControl(bay);
-        patchBay = bay;
-    }
+    auto bay = std::make_unique<SibrantMatrixControl>();
+    bay->setVocoder(model ? model->vocoder : nullptr);
+    bay->setHelpLineLabels(getNameLabel(), getValueLabel(), nullptr, getHelpLabel());
+    if (QDPlaceholder::takePlace(*this, patchBayId, bay.get()))
+        patchBay = bay.release();
     resetSwitch = QDSwitch::create(this, resetId, "Reset Group Patch", "set group patching 1:1");
     shiftRightSwitch = QDSwitch::create(this, shiftRightId, "Shift Groups Right", "shift group patching ->");
     shiftLeftSwitch = QDSwitch::create(this, shiftLeftId, "Shift Groups Left", "shift group patching <-");
@@ -216,7 +212,7 @@ void GroupForm::refreshParameter(std::int32_t index, std::int32_t, QDSibrantCont
 
 bool GroupForm::handleMessage(std::uint32_t message, void* data)
 {
-    if (message == EventNumber_UIA::timer && !(model && model->setUpFinished.load(std::memory_order_relaxed)))
+    if (message == EventNumber_UIA::timer && !isStartedUp())
         return Form_KGL::handleMessage(message, data);
     return SibrantForm::handleMessage(message, data);
 }

@@ -1,5 +1,7 @@
 #include "forms/Sibrant/LiveInputForm.h"
 
+#include <memory>
+
 #include "Controls/LabelControl_KGL.h"
 #include "Events/Events_UIA.h"
 #include "Framework/ControlMessages_KGL.h"
@@ -8,6 +10,7 @@
 #include "churns/LumivantVocoder.h"
 #include "controls/LumivantBandMapEditor.h"
 #include "controls/QDDepthKnob.h"
+#include "controls/QDPlaceholder.h"
 #include "forms/Sibrant/BusyScope.h"
 #include "forms/Sibrant/ModulatedKnob.h"
 #include "forms/Sibrant/PanelHooks.h"
@@ -80,20 +83,14 @@ bool LiveInputForm::create(std::int32_t)
         return false;
     const int ch = getChannel();
 
-    if (const Control_KGL* placeholder = getControl(displayId)) {
-        const Rect area = placeholder->getRect();
-        deleteControl(displayId);
-        auto* display = new LumivantBandMapEditor();
-        display->setVocoder(vocoder());
-        display->setRect(area);
-        display->setId(displayId);
-        display->setChannel(ch);
-        display->setTrailOn(true);
-        display->setHelpLineLabels(getNameLabel(), getValueLabel(), nullptr, getHelpLabel());
-        addControl(display);
-        display->addListener(this);
-        bandDisplay = display;
-    }
+    auto display = std::make_unique<LumivantBandMapEditor>();
+    display->setVocoder(vocoder());
+    display->setChannel(ch);
+    display->setTrailOn(true);
+    display->setHelpLineLabels(getNameLabel(), getValueLabel(), nullptr, getHelpLabel());
+    display->addListener(this);
+    if (QDPlaceholder::takePlace(*this, displayId, display.get()))
+        bandDisplay = display.release();
 
     for (int k = 0; k < knobCount; ++k) {
         QDDepthKnob* knob = QDDepthKnob::create(this, knobs[k].id);
@@ -244,7 +241,7 @@ void LiveInputForm::refreshParameter(std::int32_t index, std::int32_t, QDSibrant
 
 bool LiveInputForm::tickAllowed() const
 {
-    return !isBusy() && model && model->setUpFinished.load(std::memory_order_relaxed);
+    return !isBusy() && isStartedUp();
 }
 
 bool LiveInputForm::handleMessage(std::uint32_t message, void* data)

@@ -113,6 +113,11 @@ bool SibrantForm::isAssignMode() const
     return model && model->assignMode;
 }
 
+bool SibrantForm::isStartedUp() const
+{
+    return model && model->setUpFinished.load(std::memory_order_relaxed);
+}
+
 KolmApp* SibrantForm::getEngine() const
 {
     return model ? model->getEngine() : nullptr;

@@ -85,6 +85,9 @@ public:
     ControlRateModule* getAssignSource() const { return assignSource.load(std::memory_order_relaxed); }
     // The instrument's modulation-assignment mode.
     bool isAssignMode() const;
+    // The instrument has finished its set-up: until then the panels' ticks
+    // read nothing from it.
+    bool isStartedUp() const;
     KolmApp* getEngine() const;
 
     // The panel's bound controls by parameter and the marks left by the

@@ -258,7 +258,7 @@ void SibrantInputForm_A::refreshParameter(std::int32_t index, std::int32_t, QDSi
 
 bool SibrantInputForm_A::handleMessage(std::uint32_t message, void* data)
 {
-    if (message == EventNumber_UIA::timer && !(model && model->setUpFinished.load(std::memory_order_relaxed)))
+    if (message == EventNumber_UIA::timer && !isStartedUp())
         return Form_KGL::handleMessage(message, data);
     return SibrantForm::handleMessage(message, data);
 }

@@ -208,7 +208,7 @@ bool SibrantOutputForm::handleMessage(std::uint32_t message, void* data)
         return SibrantForm::handleMessage(message, data);
     // Nothing before the instrument is set up, nor while the equaliser
     // follows a new FFT size or sample rate.
-    if (isBusy() || !model || !model->setUpFinished.load(std::memory_order_relaxed))
+    if (isBusy() || !isStartedUp())
         return Form_KGL::handleMessage(message, data);
     if (eqEditor)
         eqEditor->setSpectra(model->getOutputSpectrumDisplay());

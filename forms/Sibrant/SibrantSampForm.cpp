@@ -8,9 +8,11 @@
 #include "Files/FileName_GP.h"
 #include "Lumivant APP/SibrantApp.h"
 #include "Synth/SibrantSynthesizer.h"
+#include "controls/QDPlaceholder.h"
 #include "controls/QDSwitch.h"
 #include "controls/QDWave.h"
 #include "forms/Sibrant/ModulatedKnob.h"
+#include "forms/Sibrant/PanelTables.h"
 
 namespace {
 
@@ -93,7 +95,7 @@ SibrantSampForm::~SibrantSampForm() = default;
 
 QDSwitch* SibrantSampForm::getSwitch(int slot) const
 {
-    return slot >= 0 && slot < switchCount ? switchControls[static_cast<std::size_t>(slot)] : nullptr;
+    return PanelTables::at(switchControls, slot);
 }
 
 bool SibrantSampForm::create(std::int32_t)
@@ -108,16 +110,10 @@ bool SibrantSampForm::create(std::int32_t)
         switchControls[static_cast<std::size_t>(slot)] =
             QDSwitch::create(this, switches[slot].id, switches[slot].name, switches[slot].help);
     makeCurveDisplays();
-    if (const Control_KGL* placeholder = getControl(waveDisplayId)) {
-        const Rect area = placeholder->getRect();
-        deleteControl(waveDisplayId);
-        auto display = std::make_unique<QDWave>();
-        display->setRegionMode(true);
-        display->setRect(area);
-        display->setId(waveDisplayId);
+    auto display = std::make_unique<QDWave>();
+    display->setRegionMode(true);
+    if (QDPlaceholder::takePlace(*this, waveDisplayId, display.get()))
         waveDisplay = display.release();
-        addControl(waveDisplay);
-    }
     makeKnobs();
     // The sample name button stays the form's own switch.
     if (Control_KGL* button = getControl(sampleListId))
@@ -233,12 +229,7 @@ bool SibrantSampForm::onOwnControl(std::uint32_t controlId, void*)
 bool SibrantSampForm::handleMessage(std::uint32_t message, void* data)
 {
     if (message == EventNumber_UIA::timer) {
-        if (parameterMarks.isRefreshPending() && isStartedUp()) {
-            refreshAll();
-        } else if (parameterMarks.takePanelDirty()) {
-            updateDirtyKnobs();
-        }
-        parameterMarks.takeRefresh();
+        rereadOnTick();
         if (unit && waveDisplay) {
             float regionEnd = 0.0f, regionStart = 0.0f, position = 0.0f, start = 0.0f;
             bool inLoop = false, played = false, forward = false, loopInRelease = false;

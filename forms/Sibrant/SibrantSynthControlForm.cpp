@@ -14,6 +14,7 @@
 #include "Lumivant APP/SibrantApp.h"
 #include "Synth/SibrantSynthesizer.h"
 #include "controls/QDButtonMenu.h"
+#include "controls/QDPlaceholder.h"
 #include "controls/QDSelectorKnob.h"
 #include "controls/QDSequencer.h"
 #include "controls/QDSwitch.h"
@@ -76,11 +77,6 @@ int SibrantSynthControlForm::keyPointOf(std::uint32_t controlId)
     return 0;
 }
 
-bool SibrantSynthControlForm::isStartedUp() const
-{
-    return model && model->setUpFinished.load(std::memory_order_relaxed);
-}
-
 // ---- building ----
 
 bool SibrantSynthControlForm::create(std::int32_t)
@@ -140,21 +136,15 @@ bool SibrantSynthControlForm::create(std::int32_t)
 
 void SibrantSynthControlForm::makeVelocityEditor()
 {
-    const Control_KGL* placeholder = getControl(velocityEditorId);
-    if (!placeholder)
-        return;
-    const Rect area = placeholder->getRect();
-    deleteControl(velocityEditorId);
     auto editor = std::make_unique<QDSequencer>();
     StepSequencerModule* module = model ? model->velocitySequencer : nullptr;
     editor->setModule(module);
     if (module)
         editor->setStepCount(static_cast<std::uint32_t>(module->getStepCount()));
-    editor->setRect(area);
-    editor->setId(velocityEditorId);
     editor->setOwner(this);
+    if (!QDPlaceholder::takePlace(*this, velocityEditorId, editor.get()))
+        return;
     velocityEditor = editor.release();
-    addControl(velocityEditor);
     velocityEditor->addListener(this);
     velocityEditor->setDisplayMode(QDSequencer::levelMode);
     velocityEditor->setHelpLineLabels(getNameLabel(), getValueLabel(), getMidiLabel(), getHelpLabel());

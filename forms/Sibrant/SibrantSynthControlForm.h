@@ -144,8 +144,6 @@ public:
     bool isRefreshPending() const { return parameterMarks.isRefreshPending(); }
 
 private:
-    // The instrument has finished its set-up (the tick waits for it).
-    bool isStartedUp() const;
     void makeVelocityEditor();
     // The steps of the control table.
     void morphSliderMoved();

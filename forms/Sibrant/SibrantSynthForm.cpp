@@ -96,17 +96,10 @@ bool SibrantSynthForm::create(std::int32_t)
 
 bool SibrantSynthForm::handleMessage(std::uint32_t message, void* data)
 {
-    if (message == EventNumber_UIA::timer) {
-        if (parameterMarks.isRefreshPending() && isStartedUp()) {
-            refreshAll();
-        } else {
-            if (parameterMarks.takePanelDirty())
-                updateDirtyKnobs();
-            for (Curve curve : tickCurves)
-                updateCurve(curve);
-        }
-        parameterMarks.takeRefresh();
-    }
+    // A whole re-read has recomputed the curves already.
+    if (message == EventNumber_UIA::timer && !rereadOnTick())
+        for (Curve curve : tickCurves)
+            updateCurve(curve);
     return Form_KGL::handleMessage(message, data);
 }
 

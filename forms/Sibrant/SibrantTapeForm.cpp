@@ -1,5 +1,7 @@
 #include "forms/Sibrant/SibrantTapeForm.h"
 
+#include <memory>
+
 #include "Controls/LabelControl_KGL.h"
 #include "Events/Events_UIA.h"
 #include "Files/FileName_GP.h"
@@ -7,6 +9,7 @@
 #include "Lumivant APP/SibrantApp.h"
 #include "Synth/AudioBuffer.h"
 #include "Synth/SibrantTape.h"
+#include "controls/QDPlaceholder.h"
 #include "controls/QDSwitch.h"
 #include "controls/QDWave.h"
 #include "forms/Sibrant/ModulatedKnob.h"
@@ -39,17 +42,11 @@ bool SibrantTapeForm::create(std::int32_t)
         return false;
     for (int slot : creationOrder)
         switchControls[slot] = QDSwitch::create(this, switches[slot].id, switches[slot].name, switches[slot].help);
-    if (const Control_KGL* placeholder = getControl(waveId)) {
-        const Rect area = placeholder->getRect();
-        deleteControl(waveId);
-        auto* display = new QDWave();
-        display->setRect(area);
-        display->setId(waveId);
-        display->setSelectable(true);
-        display->addListener(this);
-        addControl(display);
-        wave = display;
-    }
+    auto display = std::make_unique<QDWave>();
+    display->setSelectable(true);
+    display->addListener(this);
+    if (QDPlaceholder::takePlace(*this, waveId, display.get()))
+        wave = display.release();
     lengthLabel = dynamic_cast<LabelControl_KGL*>(getControl(lengthLabelId));
     positionLabel = dynamic_cast<LabelControl_KGL*>(getControl(positionLabelId));
     return true;
@@ -206,7 +203,7 @@ bool SibrantTapeForm::handleMessage(std::uint32_t message, void* data)
 {
     if (message != EventNumber_UIA::timer)
         return SibrantForm::handleMessage(message, data);
-    if (!tape || !model || !model->setUpFinished.load(std::memory_order_relaxed))
+    if (!tape || !isStartedUp())
         return Form_KGL::handleMessage(message, data);
     if (wave)
         wave->setPlayPosition(tape->getPlayPosition());

@@ -44,11 +44,6 @@ bool SynthEditorForm::isSemitoneParameter(std::int32_t localIndex) const
     return std::find(s.begin(), s.end(), localIndex) != s.end();
 }
 
-bool SynthEditorForm::isStartedUp() const
-{
-    return model && model->setUpFinished.load(std::memory_order_relaxed);
-}
-
 // ---- building ----
 
 void SynthEditorForm::forgetControls()
@@ -199,6 +194,17 @@ void SynthEditorForm::updateDirtyKnobs()
             showKnob(i);
         }
     }
+}
+
+bool SynthEditorForm::rereadOnTick()
+{
+    const bool whole = parameterMarks.isRefreshPending() && isStartedUp();
+    if (whole)
+        refreshAll();
+    else if (parameterMarks.takePanelDirty())
+        updateDirtyKnobs();
+    parameterMarks.takeRefresh();
+    return whole;
 }
 
 void SynthEditorForm::showAllKnobs()

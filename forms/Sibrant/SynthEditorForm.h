@@ -145,9 +145,10 @@ protected:
     // One knob: the parameter with the range every source gives it, or,
     // while assigning, the selected source's amount and range.
     void showKnob(std::int32_t localIndex);
-    // The instrument has finished its set-up (the ticks' refresh waits for
-    // it).
-    bool isStartedUp() const;
+    // The tick's share of the knob path: a whole re-read (refreshAll) when
+    // one was asked for and the instrument has started up, else the marked
+    // knobs; the request is taken either way. True for the whole re-read.
+    bool rereadOnTick();
 
     SibrantSynthesizer* unit = nullptr;
 

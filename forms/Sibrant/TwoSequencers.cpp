@@ -233,7 +233,7 @@ bool TwoSequencers::handleMessage(std::uint32_t message, void* data)
 {
     if (message != EventNumber_UIA::timer)
         return SibrantForm::handleMessage(message, data);
-    if (!model || !model->setUpFinished.load(std::memory_order_relaxed))
+    if (!isStartedUp())
         return Form_KGL::handleMessage(message, data);
     // The base takes the marks (the knobs, in the table's order) and passes
     // the message on to the form.

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
+#include <vector>
 
 #include "Controls/ButtonMenu_KGL.h"
 #include "Controls/SelectorControl_KGL.h"
@@ -73,6 +76,36 @@ inline bool chooseItem(SibrantForm& form, std::uint32_t id, std::uint32_t item)
     SwitchNotification n;
     n.value = item;
     return form.onControlEvent(id, ControlMessage_KGL::changed, &n);
+}
+
+// Another thread sends the engine's notifications, round n by notify(n), as
+// the audio thread does, while this one (the GUI's) builds the panels again
+// six times, re-reads and ticks them. The other thread is joined before a
+// panel that could not be built fails the test.
+template <class Notify>
+void rebuildPanelsWhileNotified(const std::vector<SibrantForm*>& forms, Notify notify)
+{
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        for (int n = 0; !done.load(); ++n)
+            notify(n);
+    });
+    const SibrantForm* unbuilt = nullptr;
+    for (int round = 0; round < 6 && !unbuilt; ++round) {
+        for (SibrantForm* form : forms) {
+            if (!form->create(0)) {
+                unbuilt = form;
+                break;
+            }
+            form->refreshAll();
+        }
+        if (!unbuilt)
+            for (SibrantForm* form : forms)
+                tickPanel(*form);
+    }
+    done.store(true);
+    audio.join();
+    ASSERT_EQ(unbuilt, nullptr) << "form " << unbuilt->getFormId() << " was not built";
 }
 
 } // namespace testsupport

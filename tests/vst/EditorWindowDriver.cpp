@@ -1,6 +1,7 @@
 #include "EditorWindowDriver.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "Control_KGL.h"
@@ -8,7 +9,7 @@
 #include "PluginTestSupport.h"
 #include "Screenshot.h"
 #include "Lumivant APP/SibrantApp.h"
-#include "forms/Sibrant/SibrantEditor.h"
+#include "forms/Sibrant/SibrantForm.h"
 
 namespace e2e {
 
@@ -180,25 +181,73 @@ void EditorWindowDriver::drag(const Rect& r, int dy)
     return ::testing::AssertionSuccess();
 }
 
-bool EditorWindowDriver::redrawsWithinTwoTicks(const Rect& r)
+::testing::AssertionResult EditorWindowDriver::changesWithinTwoTicks(const Rect& r,
+                                                                   const std::vector<std::uint32_t>& before)
 {
-    std::vector<std::uint32_t> before, now;
-    if (!windowShows(r, &before))
-        return false;
+    std::vector<std::uint32_t> now;
     for (int i = 0; i < 4; ++i) {
         idleOnce();
         if (windowShows(r, &now) && now != before)
-            return true;
+            return ::testing::AssertionSuccess();
     }
-    return false;
+    return ::testing::AssertionFailure() << "no redraw of the control within two ticks";
 }
 
-void EditorWindowDriver::keepScreenshot(const std::string& name)
+bool EditorWindowDriver::keepScreenshot(const std::string& name)
 {
     std::vector<std::uint32_t> pixels;
     int w = 0, h = 0;
-    if (editor->capture(pixels, w, h))
-        testsupport::keepScreenshot(name, w, h, pixels);
+    if (!editor->capture(pixels, w, h))
+        return false;
+    testsupport::keepScreenshot(name, w, h, pixels);
+    return true;
+}
+
+void EditorWindowTest::SetUp()
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display (scripts/test starts one)";
+    // The server resets when its last client leaves: keep one.
+    static Display* keepAlive = XOpenDisplay(nullptr);
+    ASSERT_NE(keepAlive, nullptr);
+    host = loadPlugin(hostOptions);
+    ASSERT_TRUE(host);
+}
+
+::testing::AssertionResult EditorWindowTest::openEditor()
+{
+    window = std::make_unique<EditorWindowDriver>(*host);
+    std::string error;
+    if (!window->open(error))
+        return ::testing::AssertionFailure() << error;
+    return ::testing::AssertionSuccess();
+}
+
+void EditorWindowTest::expectShown(SibrantEditor::Panel panel)
+{
+    SibrantForm* form = window->forms().getPanel(panel);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->isActive());
+    const Rect at = window->panelRect(panel);
+    Point size;
+    form->getSize(size);
+    EXPECT_EQ(at.bottom - at.top, size.y);
+    EXPECT_EQ(at.right - at.left, 729);
+    EXPECT_TRUE(window->windowShows(at));
+}
+
+void EditorWindowTest::operate(const Rect& r, bool knob)
+{
+    if (knob)
+        window->drag(r, -24);
+    else
+        window->click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+::testing::AssertionResult EditorWindowTest::hostChangeRedraws(const Rect& r, std::int32_t parameter, float value)
+{
+    AEffect* effect = host->effect();
+    return window->redrawsWithinTwoTicks(r, [&] { effect->setParameter(effect, parameter, value); });
 }
 
 } // namespace e2e

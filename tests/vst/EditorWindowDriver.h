@@ -12,13 +12,16 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EditorHost.h"
 #include "Events/Geometry_UIA.h"
+#include "PluginTestSupport.h"
+#include "VstHost.h"
+#include "forms/Sibrant/SibrantEditor.h"
 
-class SibrantEditor;
-class VstHost;
+class SibrantApp;
 
 namespace e2e {
 
@@ -37,7 +40,8 @@ public:
 
     // One idle call of the host, then the host's idle period.
     void idleOnce();
-    // Where a panel stands in the window, and a control of it.
+    // Where a panel stands in the window, and a control of it (empty for
+    // none).
     Rect panelRect(int panel);
     Rect controlRect(int panel, std::uint32_t id);
 
@@ -53,13 +57,24 @@ public:
     // The window's pixels inside r are the editor's picture there; shown
     // gets them.
     ::testing::AssertionResult windowShows(const Rect& r, std::vector<std::uint32_t>* shown = nullptr);
-    // The control's pixels change (and show the picture) within two of the
-    // editor's ticks: four idles of the host.
-    bool redrawsWithinTwoTicks(const Rect& r);
-    // What the whole window shows, for a person to look at (OSTRUNE_SHOTS).
-    void keepScreenshot(const std::string& name);
+    // What r shows is read, change runs (a host's parameter change, say),
+    // and the control's pixels change (and show the picture) within two of
+    // the editor's ticks (40 ms each): four idles of the host.
+    template <class Change>
+    ::testing::AssertionResult redrawsWithinTwoTicks(const Rect& r, Change&& change)
+    {
+        std::vector<std::uint32_t> before;
+        if (!windowShows(r, &before))
+            return ::testing::AssertionFailure() << "the window did not show the control before";
+        std::forward<Change>(change)();
+        return changesWithinTwoTicks(r, before);
+    }
+    // What the whole window shows, for a person to look at (OSTRUNE_SHOTS);
+    // false when the window cannot be read.
+    bool keepScreenshot(const std::string& name);
 
 private:
+    ::testing::AssertionResult changesWithinTwoTicks(const Rect& r, const std::vector<std::uint32_t>& before);
     Window ourWindow();
     void send(XEvent e);
     XEvent buttonEvent(int type, int x, int y, unsigned int button, unsigned int state);
@@ -70,6 +85,51 @@ private:
     Window ours = None;
     // Far apart, so that no two clicks make a double click.
     Time serverTime = 1000;
+};
+
+// The plug-in loaded with the given host options (skipped without an X
+// display), and its editor opened in the host's window by openWith.
+class EditorWindowTest : public ::testing::Test
+{
+protected:
+    explicit EditorWindowTest(VstHost::Options options = {}) : hostOptions(options) {}
+
+    void SetUp() override;
+
+    // Gives the plug-in the chunk, lets prepare (on this thread, the GUI's)
+    // change the instrument further, then opens the editor and lets it
+    // tick a few times.
+    template <class Prepare>
+    ::testing::AssertionResult openWith(const Bytes& chunk, Prepare&& prepare)
+    {
+        if (host->setChunk(chunk, false) <= 0)
+            return ::testing::AssertionFailure() << "the chunk was refused";
+        std::forward<Prepare>(prepare)(app());
+        return openEditor();
+    }
+    ::testing::AssertionResult openWith(const Bytes& chunk)
+    {
+        return openWith(chunk, [](SibrantApp&) {});
+    }
+
+    SibrantApp& app() { return rootOf(*host); }
+
+    // The panel shows in the stack, at its height and the editor's width,
+    // as drawn.
+    void expectShown(SibrantEditor::Panel panel);
+    // A knob is dragged 24 pixels up, a switch clicked.
+    void operate(const Rect& r, bool knob);
+    // The host changes a parameter; the window shows the control redrawn
+    // (other pixels than before, and the editor's picture) within two ticks.
+    ::testing::AssertionResult hostChangeRedraws(const Rect& r, std::int32_t parameter, float value);
+
+    std::unique_ptr<VstHost> host;
+    std::unique_ptr<EditorWindowDriver> window;
+
+private:
+    ::testing::AssertionResult openEditor();
+
+    VstHost::Options hostOptions;
 };
 
 } // namespace e2e

@@ -8,11 +8,10 @@
 
 #include "../../Libraries/kgl2.1/support/ControlHarness.h"
 #include "../../Libraries/kgl2.1/support/ManagerView.h"
+#include "../../Libraries/kgl2.1/support/ManagerWindowHost.h"
 #include "churns/GainTrim.h"
 #include "controls/LumivantBreakPointEditor.h"
 #include "forms/Sibrant/SibrantForm.h"
-
-#include "../../Libraries/uia1.1/support/X11TestHost.h"
 
 #include <cstdint>
 #include <vector>
@@ -23,9 +22,11 @@ constexpr std::int32_t width = 320;
 constexpr std::int32_t height = 140;
 constexpr std::int32_t fftSize = 512;
 
-class EqualiserInWindow : public uiatest::X11TestHost
+class EqualiserInWindow : public kgltest::ManagerWindowHost
 {
 protected:
+    EqualiserInWindow() : ManagerWindowHost(view, width, height) {}
+
     void SetUp() override
     {
         X11TestHost::SetUp();
@@ -46,14 +47,7 @@ protected:
         eq->setSampleRate(44100.0f);
         eq->setFftSize(fftSize);
         eq->addListener(&panel);
-
-        WindowParams p;
-        p.flags = WindowParams::sizeGiven | WindowParams::positionGiven | WindowParams::parentGiven;
-        p.right = width;
-        p.bottom = height;
-        p.parent = &attached;
-        ASSERT_TRUE(view.create(p));
-        pump();
+        openView();
     }
 
     void TearDown() override
@@ -64,27 +58,6 @@ protected:
         panel.removeAllControls();
         panel.detachResources();
         X11TestHost::TearDown();
-    }
-
-    FormManager_KGL& manager() { return *view.getFormManager(); }
-
-    void tick()
-    {
-        TimerEvent t;
-        t.periodMs = 40;
-        view.send(EventNumber_UIA::timer, &t);
-        pump();
-    }
-
-    std::uint32_t shown(const std::vector<std::uint32_t>& pixels, std::int32_t x, std::int32_t y) const
-    {
-        return pixels[static_cast<std::size_t>(y * width + x)];
-    }
-
-    std::uint32_t offscreen(std::int32_t x, std::int32_t y)
-    {
-        const Picture_UIA& p = *manager().getOffscreen();
-        return p.getPixels()[static_cast<std::size_t>(y) * p.getWidth() + static_cast<std::size_t>(x)] & 0xFFFFFFu;
     }
 
     kgltest::RegionPoolScope pool;
@@ -118,15 +91,15 @@ TEST_F(EqualiserInWindow, ARightClickInsertsAPointAndBothChannelsGainChangesAtIt
     // in the window as in the off-screen picture.
     tick();
     const std::int32_t y = eq->yOfLevel(eq->getCurves().getCurve(0)[1].level);
-    const std::vector<std::uint32_t> pixels = readPixels(view.getHWND(), width, height);
+    const std::vector<std::uint32_t> pixels = window();
     ASSERT_EQ(pixels.size(), static_cast<std::size_t>(width * height));
     const std::uint32_t amber = LumivantBreakPointEditor::curveColours[0] & 0xFFFFFFu;
     for (std::int32_t dy = -3; dy <= 3; ++dy)
         for (std::int32_t dx = -3; dx <= 3; ++dx)
-            EXPECT_EQ(shown(pixels, 160 + dx, y + dy), amber) << dx << "," << dy;
+            EXPECT_EQ(at(pixels, 160 + dx, y + dy), amber) << dx << "," << dy;
     for (std::int32_t yy = 0; yy < height; ++yy)
         for (std::int32_t xx = 0; xx < width; ++xx)
-            ASSERT_EQ(shown(pixels, xx, yy), offscreen(xx, yy)) << xx << "," << yy;
+            ASSERT_EQ(at(pixels, xx, yy), offscreen(xx, yy)) << xx << "," << yy;
 }
 
 } // namespace

@@ -660,21 +660,10 @@ TEST_F(ModulationPanels, DamagedModuleValuesKeepTheControlsInside)
 // them again.
 TEST_F(ModulationPanels, NotificationsWhileThePanelsAreRebuilt)
 {
-    std::atomic<bool> done{false};
-    std::thread audio([&] {
-        for (int n = 0; !done.load(); ++n)
-            for (int source : {9, 11, 12, 13, 14, 19, 20})
-                editor().notifyParameterChanged(source, n % 40, (n & 1) != 0);
-    });
-    for (int round = 0; round < 6; ++round) {
-        for (SibrantForm* form : forms()) {
-            ASSERT_TRUE(form->create(0));
-            form->refreshAll();
-        }
-        tickAll();
-    }
-    done.store(true);
-    audio.join();
+    ASSERT_NO_FATAL_FAILURE(testsupport::rebuildPanelsWhileNotified(forms(), [this](int n) {
+        for (int source : {9, 11, 12, 13, 14, 19, 20})
+            editor().notifyParameterChanged(source, n % 40, (n & 1) != 0);
+    }));
     tickAll();
     editor().redraw(editor().getOffscreen(), false);
 }

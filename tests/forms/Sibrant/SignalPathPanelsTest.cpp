@@ -5,14 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Control Rate Modules/EnvelopeFollowerModule.h"
@@ -734,24 +732,10 @@ TEST_F(SignalPathPanels, TheFilePlayerShowsAFailedLoadAndFollowsMidiTrigger)
 // anew and ticks them: nothing but marks is touched from there.
 TEST_F(SignalPathPanels, NotificationsWhileThePanelsAreRebuilt)
 {
-    std::atomic<bool> done{false};
-    std::thread audio([&] {
-        int n = 0;
-        while (!done.load()) {
-            for (int source : {0, 1, 2, 3, 4, 5, 6, 8, 15, 16, 17, 18})
-                editor().notifyParameterChanged(source, n % 20, (n & 1) != 0);
-            ++n;
-        }
-    });
-    for (int round = 0; round < 6; ++round) {
-        for (SibrantForm* form : forms()) {
-            ASSERT_TRUE(form->create(0));
-            form->refreshAll();
-        }
-        tickAll();
-    }
-    done.store(true);
-    audio.join();
+    ASSERT_NO_FATAL_FAILURE(testsupport::rebuildPanelsWhileNotified(forms(), [this](int n) {
+        for (int source : {0, 1, 2, 3, 4, 5, 6, 8, 15, 16, 17, 18})
+            editor().notifyParameterChanged(source, n % 20, (n & 1) != 0);
+    }));
     tickAll();
     editor().redraw(editor().getOffscreen(), false);
 }

@@ -11,9 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <string>
 #include <vector>
 
 #include "../EditorWindowDriver.h"
@@ -39,35 +36,27 @@ using E = SibrantEditor;
 constexpr double rate = 44100.0;
 constexpr int block = 128;
 
-class ModulationPanelsEditor : public ::testing::Test
+class ModulationPanelsEditor : public EditorWindowTest
 {
 protected:
+    ModulationPanelsEditor() : EditorWindowTest(options(rate, block, "Logic")) {}
+
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no X display (scripts/test starts one)";
-        static Display* keepAlive = XOpenDisplay(nullptr);
-        ASSERT_NE(keepAlive, nullptr);
-        host = loadPlugin(options(rate, block, "Logic"));
-        ASSERT_TRUE(host);
-        ASSERT_GT(host->setChunk(chunkWithModulationViews(), false), 0);
-        window = std::make_unique<EditorWindowDriver>(*host);
-        std::string error;
-        ASSERT_TRUE(window->open(error)) << error;
+        EditorWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(openWith(chunkWithModulationViews()));
         for (E::Panel p : {E::mixPanel, E::keyboardPanel, E::lfoPanel, E::sequencerPanel})
             ASSERT_TRUE(window->forms().getPanel(p)->isActive()) << p;
     }
 
-    SibrantApp& app() { return rootOf(*host); }
     Point middleOf(const Rect& r) { return Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
     void clickControl(E::Panel panel, std::uint32_t id, unsigned int button = Button1)
     {
         const Point p = middleOf(window->controlRect(panel, id));
         window->click(p.x, p.y, button);
     }
-
-    std::unique_ptr<VstHost> host;
-    std::unique_ptr<EditorWindowDriver> window;
 };
 
 // A press on the C of the octave-4 keyboard plays note 48 for as long as it
@@ -194,8 +183,7 @@ TEST_F(ModulationPanelsEditor, AHostChangeRedrawsItsControlWithinTwoTicks)
         const Rect r = window->controlRect(c.panel, c.control);
         ASSERT_LT(r.left, r.right);
         ASSERT_TRUE(window->windowShows(r));
-        effect->setParameter(effect, c.parameter, c.value);
-        EXPECT_TRUE(window->redrawsWithinTwoTicks(r));
+        EXPECT_TRUE(window->redrawsWithinTwoTicks(r, [&] { effect->setParameter(effect, c.parameter, c.value); }));
     }
     auto* bars = dynamic_cast<QDSequencer*>(window->forms().getPanel(E::sequencerPanel)->getControl(3));
     ASSERT_NE(bars, nullptr);

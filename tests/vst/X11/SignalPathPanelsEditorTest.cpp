@@ -8,24 +8,14 @@
 
 #include <X11/Xlib.h>
 
-#include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
-#include <memory>
-#include <string>
-#include <thread>
 #include <vector>
 
+#include "../EditorWindowDriver.h"
 #include "../PluginTestSupport.h"
-#include "EditorWindowPanels.h"
-#include "AudioEffect.h"
-#include "Control_KGL.h"
 #include "Control Rate Modules/VoxDetectorModule.h"
-#include "EditorHost.h"
-#include "GDI/Picture_UIA.h"
 #include "Lumivant APP/SibrantApp.h"
-#include "Screenshot.h"
 #include "Synth/SibrantLiveInput.h"
 #include "Synth/SibrantMixer.h"
 #include "Synth/SibrantTape.h"
@@ -77,12 +67,12 @@ const std::vector<PanelCase>& panelCases()
     return cases;
 }
 
-class SignalPathPanelsEditor : public EditorWindowPanels
+class SignalPathPanelsEditor : public EditorWindowTest
 {
 protected:
     void SetUp() override
     {
-        EditorWindowPanels::SetUp();
+        EditorWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(openWith(chunkWithEveryEditorView()));
@@ -92,27 +82,14 @@ protected:
 TEST_F(SignalPathPanelsEditor, EachPanelShowsTakesItsClickAndFollowsTheHost)
 {
     // The whole editor, for a person to look at (OSTRUNE_SHOTS).
-    {
-        std::vector<std::uint32_t> pixels;
-        int w = 0, h = 0;
-        ASSERT_TRUE(editor->capture(pixels, w, h));
-        testsupport::keepScreenshot("editor-every-view", w, h, pixels);
-    }
+    ASSERT_TRUE(window->keepScreenshot("editor-every-view"));
     for (const PanelCase& c : panelCases()) {
         SCOPED_TRACE(c.name);
-        SibrantForm* panel = forms().getPanel(c.panel);
-        ASSERT_NE(panel, nullptr);
         // It shows: in the stack, at its height, drawn in the window.
-        ASSERT_TRUE(panel->isActive());
-        const Rect at = panelRect(c.panel);
-        Point size;
-        panel->getSize(size);
-        EXPECT_EQ(at.bottom - at.top, size.y);
-        EXPECT_EQ(at.right - at.left, 729);
-        EXPECT_TRUE(windowShows(at));
+        ASSERT_NO_FATAL_FAILURE(expectShown(c.panel));
 
         // One click (a drag for a knob) through the server.
-        const Rect r = controlRect(c.panel, c.control);
+        const Rect r = window->controlRect(c.panel, c.control);
         ASSERT_LT(r.left, r.right) << "no control " << c.control;
         const float before = c.value(app());
         host->clearAutomationNotices();
@@ -128,7 +105,7 @@ TEST_F(SignalPathPanelsEditor, EachPanelShowsTakesItsClickAndFollowsTheHost)
                 EXPECT_EQ(n.index, c.automation);
             EXPECT_FLOAT_EQ(notices.back().value, after);
         }
-        EXPECT_TRUE(windowShows(r));
+        EXPECT_TRUE(window->windowShows(r));
 
         // The host changes it back: the control is redrawn within two ticks
         // of the editor.

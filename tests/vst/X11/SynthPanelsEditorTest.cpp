@@ -8,15 +8,13 @@
 
 #include <X11/Xlib.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
 
+#include "../EditorWindowDriver.h"
 #include "../PluginTestSupport.h"
 #include "Control Rate Modules/ControlRateModule.h"
-#include "EditorWindowPanels.h"
 #include "Lumivant APP/SibrantApp.h"
-#include "Screenshot.h"
 #include "Synth/SibrantSynthesizer.h"
 #include "controls/QDDepthKnob.h"
 #include "forms/Sibrant/SibrantEditor.h"
@@ -28,7 +26,7 @@ namespace {
 
 using E = SibrantEditor;
 
-class SynthPanelsEditor : public EditorWindowPanels
+class SynthPanelsEditor : public EditorWindowTest
 {
 protected:
     // Every view on, the synthesizer on input B as the oscillator synth or
@@ -39,28 +37,6 @@ protected:
             a.setInputBSynth(true);
             a.setWaveSynthMode(waveSynth);
         });
-    }
-
-    void keepScreenshot(const char* name)
-    {
-        std::vector<std::uint32_t> pixels;
-        int w = 0, h = 0;
-        if (editor->capture(pixels, w, h))
-            testsupport::keepScreenshot(name, w, h, pixels);
-    }
-
-    // The panel shows in the stack, at its height, as drawn.
-    void expectShown(E::Panel panel)
-    {
-        SibrantForm* form = forms().getPanel(panel);
-        ASSERT_NE(form, nullptr);
-        ASSERT_TRUE(form->isActive());
-        const Rect at = panelRect(panel);
-        Point size;
-        form->getSize(size);
-        EXPECT_EQ(at.bottom - at.top, size.y);
-        EXPECT_EQ(at.right - at.left, 729);
-        EXPECT_TRUE(windowShows(at));
     }
 
     struct HostCase
@@ -78,8 +54,8 @@ protected:
     {
         for (const HostCase& c : cases) {
             SCOPED_TRACE(c.name);
-            expectShown(c.panel);
-            const Rect r = controlRect(c.panel, c.control);
+            ASSERT_NO_FATAL_FAILURE(expectShown(c.panel));
+            const Rect r = window->controlRect(c.panel, c.control);
             ASSERT_LT(r.left, r.right);
             const float to = app().synth->getParameter(c.local) > 0.5f ? 0.0f : 1.0f;
             EXPECT_TRUE(hostChangeRedraws(r, c.hostParameter, to));
@@ -91,8 +67,8 @@ protected:
 TEST_F(SynthPanelsEditor, TheOscillatorSynthAndMorphPanelsFollowTheHost)
 {
     ASSERT_TRUE(openSynth(false));
-    keepScreenshot("editor-synth-panels");
-    EXPECT_FALSE(forms().getPanel(E::waveSynthPanel)->isActive());
+    window->keepScreenshot("editor-synth-panels");
+    EXPECT_FALSE(window->forms().getPanel(E::waveSynthPanel)->isActive());
     const HostCase cases[] = {
         {"osc synth: resonance", E::oscSynthPanel, 121, 81, 32},
         {"osc synth: chorus feedback", E::oscSynthPanel, 55, 96, 47},
@@ -104,8 +80,8 @@ TEST_F(SynthPanelsEditor, TheOscillatorSynthAndMorphPanelsFollowTheHost)
 TEST_F(SynthPanelsEditor, TheWaveSynthPanelFollowsTheHost)
 {
     ASSERT_TRUE(openSynth(true));
-    keepScreenshot("editor-wave-synth-panels");
-    EXPECT_FALSE(forms().getPanel(E::oscSynthPanel)->isActive());
+    window->keepScreenshot("editor-wave-synth-panels");
+    EXPECT_FALSE(window->forms().getPanel(E::oscSynthPanel)->isActive());
     const HostCase cases[] = {
         {"wave synth: sample transposition", E::waveSynthPanel, 24, 99, 51},
         {"wave synth: chorus feedback", E::waveSynthPanel, 58, 96, 47},
@@ -123,10 +99,10 @@ TEST_F(SynthPanelsEditor, AssignmentModeOnASynthKnobSetsTheSourcesAmount)
     SibrantApp& a = app();
     ControlRateModule* lfo = a.sources[0];
     a.setAssignMode(true, lfo);
-    idleOnce();
+    window->idleOnce();
     const float before = a.synth->getParameter(cutoff);
     ASSERT_FLOAT_EQ(a.synth->getModulationAmount(cutoff, lfo), 0.0f);
-    const Rect r = controlRect(E::oscSynthPanel, cutoffKnob);
+    const Rect r = window->controlRect(E::oscSynthPanel, cutoffKnob);
     ASSERT_LT(r.left, r.right);
     host->clearAutomationNotices();
     operate(r, true);
@@ -135,12 +111,12 @@ TEST_F(SynthPanelsEditor, AssignmentModeOnASynthKnobSetsTheSourcesAmount)
     EXPECT_EQ(a.synth->getParameter(cutoff), before);
     EXPECT_TRUE(host->automationNotices().empty());
     // The knob shows the amount as its modulation range, on the screen too.
-    auto* knob = dynamic_cast<SynthEditorForm*>(forms().getPanel(E::oscSynthPanel))->getKnob(cutoff);
+    auto* knob = dynamic_cast<SynthEditorForm*>(window->forms().getPanel(E::oscSynthPanel))->getKnob(cutoff);
     ASSERT_NE(knob, nullptr);
     EXPECT_FLOAT_EQ(knob->getPositiveDepth(), amount);
-    idleOnce();
-    idleOnce();
-    EXPECT_TRUE(windowShows(r));
+    window->idleOnce();
+    window->idleOnce();
+    EXPECT_TRUE(window->windowShows(r));
     a.setAssignMode(false, nullptr);
 }
 
