@@ -167,6 +167,7 @@ void ControlRateModule::receiveMidiAt(int frame)
 void ControlRateModule::walkBlock(float** signals, int frames)
 {
     valuesWritten = 0;
+    walkFrames = frames;
     // The beat is taken before the MIDI reading starts, as the transport of
     // the block stands.
     const int beatFrame = beatSync.load(std::memory_order_relaxed) && isHostSynced() ? getSamplesToNextBeat() : -1;
@@ -176,16 +177,10 @@ void ControlRateModule::walkBlock(float** signals, int frames)
             hostBeat();
         if (begin == nextMidiFrame)
             nextMidiFrame = receiveMidiDueAt(container, begin);
-        int end = (begin / samplesPerValue + 1) * samplesPerValue;
-        if (end > frames)
-            end = frames;
-        if (nextMidiFrame < end) // always later than begin
-            end = nextMidiFrame;
+        int end = nextMidiFrame < frames ? nextMidiFrame : frames; // always later than begin
         if (beatFrame > begin && beatFrame < end)
             end = beatFrame;
         processRun(signals, begin, end);
-        if (end % samplesPerValue == 0 || end == frames)
-            finishSegment();
         begin = end;
     }
 }
@@ -201,18 +196,7 @@ void ControlRateModule::walkCountedBlock(float** signals, int frames)
         pendingSamples %= samplesPerValue;
 }
 
-void ControlRateModule::writeValue(float value)
-{
-    values[valuesWritten++] = value;
-    lastValue.store(value, std::memory_order_relaxed);
-    pendingSamples -= samplesPerValue;
-}
-
 void ControlRateModule::processRun(float** /*signals*/, int /*begin*/, int /*end*/)
-{
-}
-
-void ControlRateModule::finishSegment()
 {
 }
 

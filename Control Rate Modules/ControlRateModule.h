@@ -130,32 +130,40 @@ protected:
     void receiveMidiAt(int frame);
 
     // The block walk of the sources. Starts the block's MIDI reading and
-    // goes through its `frames` samples in runs [begin, end) that neither
-    // cross a 64-sample segment boundary of the block nor hold a frame
-    // where MIDI is due or the host's next beat falls. At the first frame
-    // of a run, before the run: hostBeat() when the beat falls there (only
-    // while beatSync and the engine follows the host tempo), then every
-    // MIDI event due there goes to receive(). Then processRun() gets the
-    // run, and finishSegment() follows the run that closes a segment (the
-    // block's last, shorter segment included). `valuesWritten` starts at 0.
+    // goes through its `frames` samples in runs [begin, end) that hold no
+    // frame where MIDI is due or the host's next beat falls, except their
+    // first. At the first frame of a run, before the run: hostBeat() when
+    // the beat falls there (only while beatSync and the engine follows the
+    // host tempo), then every MIDI event due there goes to receive(). Then
+    // processRun() gets the run. A block without events is one run.
     void walkBlock(float** signals, int frames);
     // The samples begin..end-1 of the block, in which nothing happens but
     // the source's own work. Empty here.
     virtual void processRun(float** signals, int begin, int end);
-    // The 64-sample segment of the block has been walked. Empty here.
-    virtual void finishSegment();
     // The host's beat falls at this sample of the block. Empty here.
     virtual void hostBeat();
 
     // The block of a source that counts its samples into values across
     // blocks (LFO, step sequencer): `pendingSamples` takes the block's
     // frames, the block is walked, and a surplus that the value buffer could
-    // not take is dropped. Its finishSegment() writes one value whenever
-    // isValueDue(): 64 samples are pending and the buffer has room.
+    // not take is dropped. Value k of the block belongs to the samples up to
+    // 64k + 63 (or the block's end): its processRun() writes the values
+    // whose samples end inside the run, while isValueDueBy(end), so each
+    // sees the MIDI of its own samples and none of later ones.
     void walkCountedBlock(float** signals, int frames);
-    bool isValueDue() const { return pendingSamples >= samplesPerValue && valuesWritten < valueCount; }
+    bool isValueDueBy(int end) const
+    {
+        const int last = (valuesWritten + 1) * samplesPerValue;
+        return pendingSamples >= samplesPerValue && valuesWritten < valueCount &&
+               (last < walkFrames ? last : walkFrames) <= end;
+    }
     // The next entry of `values` and lastValue; 64 samples fewer pending.
-    void writeValue(float value);
+    void writeValue(float value)
+    {
+        values[valuesWritten++] = value;
+        lastValue.store(value, std::memory_order_relaxed);
+        pendingSamples -= samplesPerValue;
+    }
 
     // The settings chunk every source writes: the header as a short string,
     // then the parameters 0..numParameters()-1 as floats.
@@ -186,6 +194,7 @@ protected:
     int valueIndex = 0;
     int valuesWritten = 0; // entries of `values` written in the current block
     int pendingSamples = 0; // samples not yet turned into values (walkCountedBlock)
+    int walkFrames = 0;     // frames of the block being walked
     std::atomic<bool> beatSync{false};
     std::atomic<bool> enabled{false};
     char name[nameCapacity];

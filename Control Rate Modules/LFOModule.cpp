@@ -284,12 +284,8 @@ void LFOModule::hostBeat()
         restart();
 }
 
-void LFOModule::finishSegment()
+float LFOModule::stepValue()
 {
-    // The block's samples after its last full value still get their MIDI
-    // and beats; they count towards the next block's first value.
-    if (!isValueDue())
-        return;
     float value = 0.0f;
     if (isEnabled()) {
         float inc = std::fabs(getRate() * controlPeriod);
@@ -314,7 +310,15 @@ void LFOModule::finishSegment()
             value = table[i].load(relaxed);
         }
     }
-    writeValue(value);
+    return value;
+}
+
+void LFOModule::processRun(float** /*signals*/, int /*begin*/, int end)
+{
+    // The samples after the block's last full value still get their MIDI
+    // and beats; they count towards the next block's first value.
+    while (isValueDueBy(end))
+        writeValue(stepValue());
 }
 
 void LFOModule::process(float** signals, int frames)

@@ -262,14 +262,8 @@ void StepSequencerModule::hostBeat()
         restartSequence();
 }
 
-void StepSequencerModule::finishSegment()
+float StepSequencerModule::stepValue()
 {
-    // Restarts from notes and host beats inside the walk reset the phase and
-    // the step only: the block's sample count stays, so every value of the
-    // block is still written. The samples after the last full value count
-    // towards the next block's first value.
-    if (!isValueDue())
-        return;
     float value = 0.0f;
     if (isEnabled()) {
         float inc = std::fabs(getRate() * controlPeriod);
@@ -292,7 +286,17 @@ void StepSequencerModule::finishSegment()
         value = steps[i].load(relaxed);
         currentStep.store(i, relaxed);
     }
-    writeValue(value);
+    return value;
+}
+
+void StepSequencerModule::processRun(float** /*signals*/, int /*begin*/, int end)
+{
+    // Restarts from notes and host beats inside the walk reset the phase and
+    // the step only: the block's sample count stays, so every value of the
+    // block is still written. The samples after the last full value count
+    // towards the next block's first value.
+    while (isValueDueBy(end))
+        writeValue(stepValue());
 }
 
 void StepSequencerModule::process(float** signals, int frames)

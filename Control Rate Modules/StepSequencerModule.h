@@ -105,7 +105,9 @@ private:
     // (every beat, or only on bars for some note values), and one value per
     // 64 samples.
     void hostBeat() override;
-    void finishSegment() override;
+    void processRun(float** signals, int begin, int end) override;
+    // The next value: one step of the phase.
+    float stepValue();
 
     std::atomic<bool> restartOnNote{false};
     std::atomic<int> syncIndex{1};
