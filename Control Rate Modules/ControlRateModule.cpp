@@ -196,8 +196,15 @@ void ControlRateModule::walkCountedBlock(float** signals, int frames)
         pendingSamples %= samplesPerValue;
 }
 
-void ControlRateModule::processRun(float** /*signals*/, int /*begin*/, int /*end*/)
+void ControlRateModule::processRun(float** /*signals*/, int /*begin*/, int end)
 {
+    while (isValueDueBy(end))
+        writeValue(stepValue());
+}
+
+float ControlRateModule::stepValue()
+{
+    return 0.0f;
 }
 
 void ControlRateModule::hostBeat()

@@ -138,7 +138,9 @@ protected:
     // processRun() gets the run. A block without events is one run.
     void walkBlock(float** signals, int frames);
     // The samples begin..end-1 of the block, in which nothing happens but
-    // the source's own work. Empty here.
+    // the source's own work. Here: the values of a counted source (below)
+    // whose samples end inside the run, each from stepValue(); nothing for
+    // a source that counts no samples.
     virtual void processRun(float** signals, int begin, int end);
     // The host's beat falls at this sample of the block. Empty here.
     virtual void hostBeat();
@@ -147,10 +149,11 @@ protected:
     // blocks (LFO, step sequencer): `pendingSamples` takes the block's
     // frames, the block is walked, and a surplus that the value buffer could
     // not take is dropped. Value k of the block belongs to the samples up to
-    // 64k + 63 (or the block's end): its processRun() writes the values
-    // whose samples end inside the run, while isValueDueBy(end), so each
-    // sees the MIDI of its own samples and none of later ones.
+    // 64k + 63 (or the block's end) and is written by the run in which they
+    // end, so it sees the MIDI of its own samples and none of later ones.
     void walkCountedBlock(float** signals, int frames);
+    // The next value of a counted source, one step of its phase. 0 here.
+    virtual float stepValue();
     bool isValueDueBy(int end) const
     {
         const int last = (valuesWritten + 1) * samplesPerValue;

@@ -313,16 +313,10 @@ float LFOModule::stepValue()
     return value;
 }
 
-void LFOModule::processRun(float** /*signals*/, int /*begin*/, int end)
+void LFOModule::process(float** signals, int frames)
 {
     // The samples after the block's last full value still get their MIDI
     // and beats; they count towards the next block's first value.
-    while (isValueDueBy(end))
-        writeValue(stepValue());
-}
-
-void LFOModule::process(float** signals, int frames)
-{
     if (values)
         walkCountedBlock(signals, frames);
 }

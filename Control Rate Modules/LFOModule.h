@@ -110,9 +110,7 @@ private:
     // The block walk's steps: a restart on the host's beat (every beat, or
     // only on bars for some note values), and one value per 64 samples.
     void hostBeat() override;
-    void processRun(float** signals, int begin, int end) override;
-    // The next value: one step of the phase.
-    float stepValue();
+    float stepValue() override;
 
     std::unique_ptr<NoiseSource> noise; // null when it could not be allocated
     std::atomic<bool> retriggerOnNote{false};

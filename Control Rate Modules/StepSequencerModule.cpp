@@ -289,18 +289,12 @@ float StepSequencerModule::stepValue()
     return value;
 }
 
-void StepSequencerModule::processRun(float** /*signals*/, int /*begin*/, int end)
+void StepSequencerModule::process(float** signals, int frames)
 {
     // Restarts from notes and host beats inside the walk reset the phase and
     // the step only: the block's sample count stays, so every value of the
     // block is still written. The samples after the last full value count
     // towards the next block's first value.
-    while (isValueDueBy(end))
-        writeValue(stepValue());
-}
-
-void StepSequencerModule::process(float** signals, int frames)
-{
     if (values)
         walkCountedBlock(signals, frames);
 }

@@ -105,9 +105,7 @@ private:
     // (every beat, or only on bars for some note values), and one value per
     // 64 samples.
     void hostBeat() override;
-    void processRun(float** signals, int begin, int end) override;
-    // The next value: one step of the phase.
-    float stepValue();
+    float stepValue() override;
 
     std::atomic<bool> restartOnNote{false};
     std::atomic<int> syncIndex{1};
