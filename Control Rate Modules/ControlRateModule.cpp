@@ -198,8 +198,9 @@ void ControlRateModule::walkCountedBlock(float** signals, int frames)
 
 void ControlRateModule::processRun(float** /*signals*/, int /*begin*/, int end)
 {
+    // A counted source that is off writes 0 and keeps its phase.
     while (isValueDueBy(end))
-        writeValue(stepValue());
+        writeValue(isEnabled() ? stepValue() : 0.0f);
 }
 
 float ControlRateModule::stepValue()

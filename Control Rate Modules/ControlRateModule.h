@@ -139,8 +139,8 @@ protected:
     void walkBlock(float** signals, int frames);
     // The samples begin..end-1 of the block, in which nothing happens but
     // the source's own work. Here: the values of a counted source (below)
-    // whose samples end inside the run, each from stepValue(); nothing for
-    // a source that counts no samples.
+    // whose samples end inside the run, each from stepValue() (0 while
+    // off); nothing for a source that counts no samples.
     virtual void processRun(float** signals, int begin, int end);
     // The host's beat falls at this sample of the block. Empty here.
     virtual void hostBeat();
@@ -152,7 +152,8 @@ protected:
     // 64k + 63 (or the block's end) and is written by the run in which they
     // end, so it sees the MIDI of its own samples and none of later ones.
     void walkCountedBlock(float** signals, int frames);
-    // The next value of a counted source, one step of its phase. 0 here.
+    // The next value of a counted source that is on, one step of its
+    // phase. 0 here.
     virtual float stepValue();
     bool isValueDueBy(int end) const
     {

@@ -286,31 +286,25 @@ void LFOModule::hostBeat()
 
 float LFOModule::stepValue()
 {
-    float value = 0.0f;
-    if (isEnabled()) {
-        float inc = std::fabs(getRate() * controlPeriod);
-        if (!(inc <= 1.0f)) // at most half a cycle per value; NaN too
-            inc = 1.0f;
-        float p = getPhase() + inc;
-        bool wrapped = false;
-        if (p > 1.0f) {
-            p -= 2.0f;
-            wrapped = true;
-        }
-        phase.store(p, relaxed);
-        if (getWaveform() == randomWave) {
-            value = wrapped ? nextRandomValue() : getLastValue();
-        } else {
-            const float x = (p * 0.5f + 0.5f) * 63.0f;
-            int i = 0;
-            if (x >= static_cast<float>(tableSize - 1))
-                i = tableSize - 1;
-            else if (x > 0.0f)
-                i = static_cast<int>(x);
-            value = table[i].load(relaxed);
-        }
+    float inc = std::fabs(getRate() * controlPeriod);
+    if (!(inc <= 1.0f)) // at most half a cycle per value; NaN too
+        inc = 1.0f;
+    float p = getPhase() + inc;
+    bool wrapped = false;
+    if (p > 1.0f) {
+        p -= 2.0f;
+        wrapped = true;
     }
-    return value;
+    phase.store(p, relaxed);
+    if (getWaveform() == randomWave)
+        return wrapped ? nextRandomValue() : getLastValue();
+    const float x = (p * 0.5f + 0.5f) * 63.0f;
+    int i = 0;
+    if (x >= static_cast<float>(tableSize - 1))
+        i = tableSize - 1;
+    else if (x > 0.0f)
+        i = static_cast<int>(x);
+    return table[i].load(relaxed);
 }
 
 void LFOModule::process(float** signals, int frames)

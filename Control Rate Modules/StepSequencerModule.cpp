@@ -264,29 +264,25 @@ void StepSequencerModule::hostBeat()
 
 float StepSequencerModule::stepValue()
 {
-    float value = 0.0f;
-    if (isEnabled()) {
-        float inc = std::fabs(getRate() * controlPeriod);
-        if (!(inc <= 1.0f)) // at most half a pass per value; NaN too
-            inc = 1.0f;
-        float p = getPhase() + inc;
-        if (p > 1.0f)
-            p -= 2.0f;
-        phase.store(p, relaxed);
-        const int count = getStepCount();
-        const float half = halfStepCount.load(relaxed);
-        const float x = p * half + half;
-        int i = 0;
-        if (x >= static_cast<float>(count))
-            i = count - 1;
-        else if (x > 0.0f)
-            i = static_cast<int>(x);
-        if (i < 0 || i >= maxSteps)
-            i = 0;
-        value = steps[i].load(relaxed);
-        currentStep.store(i, relaxed);
-    }
-    return value;
+    float inc = std::fabs(getRate() * controlPeriod);
+    if (!(inc <= 1.0f)) // at most half a pass per value; NaN too
+        inc = 1.0f;
+    float p = getPhase() + inc;
+    if (p > 1.0f)
+        p -= 2.0f;
+    phase.store(p, relaxed);
+    const int count = getStepCount();
+    const float half = halfStepCount.load(relaxed);
+    const float x = p * half + half;
+    int i = 0;
+    if (x >= static_cast<float>(count))
+        i = count - 1;
+    else if (x > 0.0f)
+        i = static_cast<int>(x);
+    if (i < 0 || i >= maxSteps)
+        i = 0;
+    currentStep.store(i, relaxed);
+    return steps[i].load(relaxed);
 }
 
 void StepSequencerModule::process(float** signals, int frames)
