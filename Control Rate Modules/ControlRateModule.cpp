@@ -160,16 +160,56 @@ void ControlRateModule::startMidiRead()
 
 void ControlRateModule::receiveMidiAt(int frame)
 {
-    if (!container || frame != nextMidiFrame)
-        return;
-    int type = 0;
-    int channel = 0;
-    int data1 = 0;
-    int data2 = 0;
-    int next = -1;
-    while (container->getNextMidiEvent(frame, &type, &channel, &data1, &data2, &next))
-        receive(type, channel, data1, data2);
-    nextMidiFrame = next;
+    if (frame == nextMidiFrame)
+        nextMidiFrame = receiveMidiDueAt(container, frame);
+}
+
+void ControlRateModule::walkBlock(float** signals, int frames)
+{
+    valuesWritten = 0;
+    walkFrames = frames;
+    // The beat is taken before the MIDI reading starts, as the transport of
+    // the block stands.
+    const int beatFrame = beatSync.load(std::memory_order_relaxed) && isHostSynced() ? getSamplesToNextBeat() : -1;
+    startMidiRead();
+    for (int begin = 0; begin < frames;) {
+        if (begin == beatFrame)
+            hostBeat();
+        if (begin == nextMidiFrame)
+            nextMidiFrame = receiveMidiDueAt(container, begin);
+        int end = nextMidiFrame < frames ? nextMidiFrame : frames; // always later than begin
+        if (beatFrame > begin && beatFrame < end)
+            end = beatFrame;
+        processRun(signals, begin, end);
+        begin = end;
+    }
+}
+
+void ControlRateModule::walkCountedBlock(float** signals, int frames)
+{
+    if (frames < 0)
+        frames = 0;
+    pendingSamples += frames;
+    walkBlock(signals, frames);
+    // A block longer than the value buffer cannot carry its surplus forever.
+    if (valuesWritten == valueCount && pendingSamples >= samplesPerValue)
+        pendingSamples %= samplesPerValue;
+}
+
+void ControlRateModule::processRun(float** /*signals*/, int /*begin*/, int end)
+{
+    // A counted source that is off writes 0 and keeps its phase.
+    while (isValueDueBy(end))
+        writeValue(isEnabled() ? stepValue() : 0.0f);
+}
+
+float ControlRateModule::stepValue()
+{
+    return 0.0f;
+}
+
+void ControlRateModule::hostBeat()
+{
 }
 
 int ControlRateModule::getParameterChunkSize(const char* header) const

@@ -18,8 +18,10 @@ class Stream_GP;
 //
 // A source is a MIDI receiver of its own (channel, learnt controllers, MIDI
 // chunk) and reads the block's MIDI events itself, at their sample positions,
-// while it processes: startMidiRead() at the start of process(), then
-// receiveMidiAt(i) before computing sample i.
+// while it processes. The sources share one walk of the block (walkBlock):
+// it hands the samples to the source in runs that end where an event is due,
+// so a source that is off, or has no MIDI to read, costs a few calls per
+// block instead of one per sample.
 //
 // Threads: process(), valueAt() and the MIDI handlers run on the audio thread;
 // the parameter setters on the GUI thread or in the host's parameter calls.
@@ -123,8 +125,49 @@ protected:
     // Starts reading this block's queued MIDI events from the first one.
     void startMidiRead();
     // Hands every event due at this sample position to receive(); cheap when
-    // none is due.
+    // none is due. For a source that walks the block itself sample by
+    // sample; the sources of the instrument use walkBlock.
     void receiveMidiAt(int frame);
+
+    // The block walk of the sources. Starts the block's MIDI reading and
+    // goes through its `frames` samples in runs [begin, end) that hold no
+    // frame where MIDI is due or the host's next beat falls, except their
+    // first. At the first frame of a run, before the run: hostBeat() when
+    // the beat falls there (only while beatSync and the engine follows the
+    // host tempo), then every MIDI event due there goes to receive(). Then
+    // processRun() gets the run. A block without events is one run.
+    void walkBlock(float** signals, int frames);
+    // The samples begin..end-1 of the block, in which nothing happens but
+    // the source's own work. Here: the values of a counted source (below)
+    // whose samples end inside the run, each from stepValue() (0 while
+    // off); nothing for a source that counts no samples.
+    virtual void processRun(float** signals, int begin, int end);
+    // The host's beat falls at this sample of the block. Empty here.
+    virtual void hostBeat();
+
+    // The block of a source that counts its samples into values across
+    // blocks (LFO, step sequencer): `pendingSamples` takes the block's
+    // frames, the block is walked, and a surplus that the value buffer could
+    // not take is dropped. Value k of the block belongs to the samples up to
+    // 64k + 63 (or the block's end) and is written by the run in which they
+    // end, so it sees the MIDI of its own samples and none of later ones.
+    void walkCountedBlock(float** signals, int frames);
+    // The next value of a counted source that is on, one step of its
+    // phase. 0 here.
+    virtual float stepValue();
+    bool isValueDueBy(int end) const
+    {
+        const int last = (valuesWritten + 1) * samplesPerValue;
+        return pendingSamples >= samplesPerValue && valuesWritten < valueCount &&
+               (last < walkFrames ? last : walkFrames) <= end;
+    }
+    // The next entry of `values` and lastValue; 64 samples fewer pending.
+    void writeValue(float value)
+    {
+        values[valuesWritten++] = value;
+        lastValue.store(value, std::memory_order_relaxed);
+        pendingSamples -= samplesPerValue;
+    }
 
     // The settings chunk every source writes: the header as a short string,
     // then the parameters 0..numParameters()-1 as floats.
@@ -153,6 +196,9 @@ protected:
     float sampleRate = 44100.0f;
     int valueCount = 0;
     int valueIndex = 0;
+    int valuesWritten = 0; // entries of `values` written in the current block
+    int pendingSamples = 0; // samples not yet turned into values (walkCountedBlock)
+    int walkFrames = 0;     // frames of the block being walked
     std::atomic<bool> beatSync{false};
     std::atomic<bool> enabled{false};
     char name[nameCapacity];
@@ -160,5 +206,5 @@ protected:
 private:
     void computeRateConstants();
 
-    int nextMidiFrame = -1; // frame of the next queued event, -1 when none is left
+    int nextMidiFrame = -1; // frame of the next queued event; noMidiFrame when none is left, -1 before the first block
 };

@@ -56,21 +56,31 @@ void EnvelopeFollowerModule::process(float** signals, int frames)
     if (!x)
         return;
 
-    startMidiRead();
-    int k = 0;
-    for (int i = 0; i < frames; ++i) {
-        // A learnt controller may switch the follower on or off at this sample.
-        receiveMidiAt(i);
-        if (!enabled.load(std::memory_order_relaxed))
-            continue;
-        envelope = antiDenormal + envelope + (std::fabs(x[i]) - envelope) * coef;
-        if (counter == 0 && k < valueCount) {
-            const float v = envelope * gain;
+    walkBlock(signals, frames);
+    lastValue.store(values[valuesWritten > 0 ? valuesWritten - 1 : 0], std::memory_order_relaxed);
+}
+
+void EnvelopeFollowerModule::processRun(float** signals, int begin, int end)
+{
+    // A learnt controller may switch the follower on or off; runs end where
+    // MIDI is due, so the switch still acts at its sample.
+    if (!enabled.load(std::memory_order_relaxed))
+        return;
+    const float* x = signals[inputIndex];
+    float e = envelope;
+    int c = counter;
+    int k = valuesWritten;
+    for (int i = begin; i < end; ++i) {
+        e = antiDenormal + e + (std::fabs(x[i]) - e) * coef;
+        if (c == 0 && k < valueCount) {
+            const float v = e * gain;
             values[k++] = v < 1.0f ? v : 1.0f;
         }
-        counter = (counter + 1) % samplesPerValue;
+        c = (c + 1) % samplesPerValue;
     }
-    lastValue.store(values[k > 0 ? k - 1 : 0], std::memory_order_relaxed);
+    envelope = e;
+    counter = c;
+    valuesWritten = k;
 }
 
 void EnvelopeFollowerModule::tempoChanged()

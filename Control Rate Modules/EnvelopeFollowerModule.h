@@ -42,6 +42,8 @@ public:
     bool isBipolar() const override;
 
 protected:
+    // The samples of one run of the block walk, while the source is on.
+    void processRun(float** signals, int begin, int end) override;
     // Smoothing coefficient of a note number: its frequency x 2 pi / rate / 64.
     float coefficientFor(float note) const;
 

@@ -276,73 +276,43 @@ float LFOModule::nextRandomValue()
     return a * static_cast<float>(c);
 }
 
-void LFOModule::walkSample(int position, int frames, bool lockRestart, int& countdown)
+void LFOModule::hostBeat()
 {
-    if (position >= frames)
-        return;
-    if (lockRestart && countdown == 0) {
-        // getBeat() is the beat the block started in, so the beat falling
-        // here is the one after it.
-        if (!restartsOnBars(getSyncIndex()) || (getBeat() + 1) % 4 == 0)
-            restart();
-    }
-    receiveMidiAt(position);
-    --countdown;
+    // getBeat() is the beat the block started in, so the beat falling here
+    // is the one after it.
+    if (!restartsOnBars(getSyncIndex()) || (getBeat() + 1) % 4 == 0)
+        restart();
 }
 
-void LFOModule::process(float** /*signals*/, int frames)
+float LFOModule::stepValue()
 {
-    if (!values)
-        return;
-    if (frames < 0)
-        frames = 0;
-    pendingSamples += frames;
-    const bool lockRestart = isTempoLocked() && isHostSynced();
-    int countdown = getSamplesToNextBeat();
-    startMidiRead();
-
-    int position = 0;
-    int k = 0;
-    for (; pendingSamples >= samplesPerValue && k < valueCount; ++k) {
-        const int last = samplesPerValue * k + samplesPerValue - 1;
-        for (; position <= last; ++position)
-            walkSample(position, frames, lockRestart, countdown);
-
-        float value = 0.0f;
-        if (isEnabled()) {
-            float inc = std::fabs(getRate() * controlPeriod);
-            if (!(inc <= 1.0f)) // at most half a cycle per value; NaN too
-                inc = 1.0f;
-            float p = getPhase() + inc;
-            bool wrapped = false;
-            if (p > 1.0f) {
-                p -= 2.0f;
-                wrapped = true;
-            }
-            phase.store(p, relaxed);
-            if (getWaveform() == randomWave) {
-                value = wrapped ? nextRandomValue() : getLastValue();
-            } else {
-                const float x = (p * 0.5f + 0.5f) * 63.0f;
-                int i = 0;
-                if (x >= static_cast<float>(tableSize - 1))
-                    i = tableSize - 1;
-                else if (x > 0.0f)
-                    i = static_cast<int>(x);
-                value = table[i].load(relaxed);
-            }
-        }
-        values[k] = value;
-        lastValue.store(value, relaxed);
-        pendingSamples -= samplesPerValue;
+    float inc = std::fabs(getRate() * controlPeriod);
+    if (!(inc <= 1.0f)) // at most half a cycle per value; NaN too
+        inc = 1.0f;
+    float p = getPhase() + inc;
+    bool wrapped = false;
+    if (p > 1.0f) {
+        p -= 2.0f;
+        wrapped = true;
     }
-    // The samples after the last full value still get their MIDI and beats;
-    // they count towards the next block's first value.
-    for (; position < frames; ++position)
-        walkSample(position, frames, lockRestart, countdown);
-    // A block longer than the value buffer cannot carry its surplus forever.
-    if (k == valueCount && pendingSamples >= samplesPerValue)
-        pendingSamples %= samplesPerValue;
+    phase.store(p, relaxed);
+    if (getWaveform() == randomWave)
+        return wrapped ? nextRandomValue() : getLastValue();
+    const float x = (p * 0.5f + 0.5f) * 63.0f;
+    int i = 0;
+    if (x >= static_cast<float>(tableSize - 1))
+        i = tableSize - 1;
+    else if (x > 0.0f)
+        i = static_cast<int>(x);
+    return table[i].load(relaxed);
+}
+
+void LFOModule::process(float** signals, int frames)
+{
+    // The samples after the block's last full value still get their MIDI
+    // and beats; they count towards the next block's first value.
+    if (values)
+        walkCountedBlock(signals, frames);
 }
 
 // ---- settings chunk ----

@@ -107,12 +107,13 @@ private:
     void applySpeed(float speed);
     void buildTable(int shape);
     float nextRandomValue();
-    // One sample of the block walk: host-beat restart, then the MIDI due here.
-    void walkSample(int position, int frames, bool lockRestart, int& countdown);
+    // The block walk's steps: a restart on the host's beat (every beat, or
+    // only on bars for some note values), and one value per 64 samples.
+    void hostBeat() override;
+    float stepValue() override;
 
     std::unique_ptr<NoiseSource> noise; // null when it could not be allocated
     std::atomic<bool> retriggerOnNote{false};
-    int pendingSamples = 0;
     std::atomic<float> phase{-1.0f};
     std::atomic<float> rate{1.0f};
     std::uint32_t randomState = 0xAFAA5505u;

@@ -254,74 +254,45 @@ void StepSequencerModule::getStepTextAsValue(int step, char* text) const
 
 // ---- processing ----
 
-void StepSequencerModule::walkSample(int position, int frames, bool lockRestart, int& countdown)
+void StepSequencerModule::hostBeat()
 {
-    if (position >= frames)
-        return;
-    if (lockRestart && countdown == 0) {
-        // getBeat() is the beat the block started in, so the beat falling
-        // here is the one after it.
-        if (!LFOModule::restartsOnBars(getSyncIndex()) || (getBeat() + 1) % 4 == 0)
-            restartSequence();
-    }
-    receiveMidiAt(position);
-    --countdown;
+    // getBeat() is the beat the block started in, so the beat falling here
+    // is the one after it.
+    if (!LFOModule::restartsOnBars(getSyncIndex()) || (getBeat() + 1) % 4 == 0)
+        restartSequence();
 }
 
-void StepSequencerModule::process(float** /*signals*/, int frames)
+float StepSequencerModule::stepValue()
 {
-    if (!values)
-        return;
-    if (frames < 0)
-        frames = 0;
-    pendingSamples += frames;
-    const bool lockRestart = isTempoLocked() && isHostSynced();
-    int countdown = getSamplesToNextBeat();
-    startMidiRead();
+    float inc = std::fabs(getRate() * controlPeriod);
+    if (!(inc <= 1.0f)) // at most half a pass per value; NaN too
+        inc = 1.0f;
+    float p = getPhase() + inc;
+    if (p > 1.0f)
+        p -= 2.0f;
+    phase.store(p, relaxed);
+    const int count = getStepCount();
+    const float half = halfStepCount.load(relaxed);
+    const float x = p * half + half;
+    int i = 0;
+    if (x >= static_cast<float>(count))
+        i = count - 1;
+    else if (x > 0.0f)
+        i = static_cast<int>(x);
+    if (i < 0 || i >= maxSteps)
+        i = 0;
+    currentStep.store(i, relaxed);
+    return steps[i].load(relaxed);
+}
 
+void StepSequencerModule::process(float** signals, int frames)
+{
     // Restarts from notes and host beats inside the walk reset the phase and
     // the step only: the block's sample count stays, so every value of the
-    // block is still written.
-    int position = 0;
-    int k = 0;
-    for (; pendingSamples >= samplesPerValue && k < valueCount; ++k) {
-        const int last = samplesPerValue * k + samplesPerValue - 1;
-        for (; position <= last; ++position)
-            walkSample(position, frames, lockRestart, countdown);
-
-        float value = 0.0f;
-        if (isEnabled()) {
-            float inc = std::fabs(getRate() * controlPeriod);
-            if (!(inc <= 1.0f)) // at most half a pass per value; NaN too
-                inc = 1.0f;
-            float p = getPhase() + inc;
-            if (p > 1.0f)
-                p -= 2.0f;
-            phase.store(p, relaxed);
-            const int count = getStepCount();
-            const float half = halfStepCount.load(relaxed);
-            const float x = p * half + half;
-            int i = 0;
-            if (x >= static_cast<float>(count))
-                i = count - 1;
-            else if (x > 0.0f)
-                i = static_cast<int>(x);
-            if (i < 0 || i >= maxSteps)
-                i = 0;
-            value = steps[i].load(relaxed);
-            currentStep.store(i, relaxed);
-        }
-        values[k] = value;
-        lastValue.store(value, relaxed);
-        pendingSamples -= samplesPerValue;
-    }
-    // The samples after the last full value still get their MIDI and beats;
-    // they count towards the next block's first value.
-    for (; position < frames; ++position)
-        walkSample(position, frames, lockRestart, countdown);
-    // A block longer than the value buffer cannot carry its surplus forever.
-    if (k == valueCount && pendingSamples >= samplesPerValue)
-        pendingSamples %= samplesPerValue;
+    // block is still written. The samples after the last full value count
+    // towards the next block's first value.
+    if (values)
+        walkCountedBlock(signals, frames);
 }
 
 // ---- settings chunk ----

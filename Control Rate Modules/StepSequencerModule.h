@@ -101,11 +101,14 @@ private:
     void restartSequence();
     // The step parameter at a position and the position after it.
     float takeStep(std::atomic<int>& position);
-    void walkSample(int position, int frames, bool lockRestart, int& countdown);
+    // The block walk's steps: a restart of the sequence on the host's beat
+    // (every beat, or only on bars for some note values), and one value per
+    // 64 samples.
+    void hostBeat() override;
+    float stepValue() override;
 
     std::atomic<bool> restartOnNote{false};
     std::atomic<int> syncIndex{1};
-    int pendingSamples = 0;
     std::atomic<int> stepCount{maxSteps};
     std::atomic<int> currentStep{0};
     std::atomic<int> velocityPosition{0};

@@ -63,21 +63,32 @@ void VoxDetectorModule::process(float** signals, int frames)
     if (!x)
         return;
 
-    startMidiRead();
-    int k = 0;
-    for (int i = 0; i < frames; ++i) {
-        receiveMidiAt(i);
-        if (!enabled.load(std::memory_order_relaxed))
-            continue;
-        peakFull *= decay;
-        peakLow *= decay;
-        lowpass = antiDenormal + lowpass + (x[i] - lowpass) * coef;
-        peakLow = std::fmax(peakLow, std::fabs(lowpass));
-        peakFull = std::fmax(peakFull, std::fabs(x[i]));
-        if (counter == 0 && k < valueCount) {
-            // Silence leaves peakFull at 0 while the low-pass holds its tiny
-            // constant: r is infinite and the output 0. Only 0/0 gives 1.
-            const float r = peakLow / peakFull;
+    walkBlock(signals, frames);
+    lastValue.store(values[valuesWritten > 0 ? valuesWritten - 1 : 0], std::memory_order_relaxed);
+}
+
+void VoxDetectorModule::processRun(float** signals, int begin, int end)
+{
+    // Runs end where MIDI is due, so a learnt controller that switches the
+    // detector on or off acts at its sample.
+    if (!enabled.load(std::memory_order_relaxed))
+        return;
+    const float* x = signals[inputIndex];
+    float full = peakFull;
+    float low = peakLow;
+    float lp = lowpass;
+    int c = counter;
+    int k = valuesWritten;
+    for (int i = begin; i < end; ++i) {
+        full *= decay;
+        low *= decay;
+        lp = antiDenormal + lp + (x[i] - lp) * coef;
+        low = std::fmax(low, std::fabs(lp));
+        full = std::fmax(full, std::fabs(x[i]));
+        if (c == 0 && k < valueCount) {
+            // Silence leaves the full peak at 0 while the low-pass holds its
+            // tiny constant: r is infinite and the output 0. Only 0/0 gives 1.
+            const float r = low / full;
             float v;
             if (r > 1.0f)
                 v = 0.0f;
@@ -87,9 +98,13 @@ void VoxDetectorModule::process(float** signals, int frames)
                 v = 1.0f;
             values[k++] = v;
         }
-        counter = (counter + 1) % samplesPerValue;
+        c = (c + 1) % samplesPerValue;
     }
-    lastValue.store(values[k > 0 ? k - 1 : 0], std::memory_order_relaxed);
+    peakFull = full;
+    peakLow = low;
+    lowpass = lp;
+    counter = c;
+    valuesWritten = k;
 }
 
 void VoxDetectorModule::tempoChanged()

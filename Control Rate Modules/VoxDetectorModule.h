@@ -43,6 +43,8 @@ public:
     bool isBipolar() const override;
 
 protected:
+    // The samples of one run of the block walk, while the source is on.
+    void processRun(float** signals, int begin, int end) override;
     // Low-pass coefficient of a note number: its frequency x 2 pi / rate,
     // at most 1.
     float coefficientFor(float note) const;

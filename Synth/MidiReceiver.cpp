@@ -1,5 +1,7 @@
 #include "Synth/MidiReceiver.h"
 
+#include "Kolm/KolmProduct.h"
+
 #include "Streams/Storage_GP.h"
 #include "Streams/Stream_GP.h"
 #include "System/Message_GP.h"
@@ -245,4 +247,18 @@ void MidiReceiver::setLearn(int target, bool armed)
     // new target also sees its flag.
     learnArmed_.store(armed, std::memory_order_relaxed);
     learnTarget_.store(target, std::memory_order_release);
+}
+
+int MidiReceiver::receiveMidiDueAt(KolmProduct* container, int frame)
+{
+    if (!container)
+        return noMidiFrame;
+    int type = 0;
+    int channel = 0;
+    int data1 = 0;
+    int data2 = 0;
+    int next = -1;
+    while (container->getNextMidiEvent(frame, &type, &channel, &data1, &data2, &next))
+        receive(type, channel, data1, data2);
+    return next > frame ? next : noMidiFrame;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 
+class KolmProduct;
 class Stream_GP;
 
 // Base of everything that reacts to MIDI: the keyboard units, the modulation
@@ -117,6 +119,36 @@ public:
     bool isLearnArmed() const { return learnArmed_.load(std::memory_order_relaxed); }
 
 protected:
+    // The frame of "no further event in this block".
+    static constexpr int noMidiFrame = INT_MAX;
+
+    // Hands every event that the container has due at `frame` to receive(),
+    // in queue order. Answers the frame at which the next event is due, or
+    // noMidiFrame when none is left (and always without a container). A
+    // queued event at or before `frame` (a host that sent its events out of
+    // order) can never be reached by a reader that only moves on, so it
+    // counts as none, as it always has. Audio thread.
+    int receiveMidiDueAt(KolmProduct* container, int frame);
+
+    // Walks a block of `frames` samples, the container's queue rewound by
+    // the caller, in runs between the frames where events are due: the
+    // events due at a run's first frame go to receive() first, then
+    // run(begin, end) renders the samples begin..end-1, none of which has
+    // an event. So the queue is asked only where events are, not once per
+    // sample.
+    template <class Run>
+    void walkMidiRuns(KolmProduct* container, int frames, Run&& run)
+    {
+        int next = 0; // frame 0 is always asked, so an event at the first sample is seen
+        for (int begin = 0; begin < frames;) {
+            if (begin == next)
+                next = receiveMidiDueAt(container, begin);
+            const int end = next < frames ? next : frames;
+            run(begin, end);
+            begin = end;
+        }
+    }
+
     std::atomic<bool> learnArmed_;
     std::atomic<int32_t> learnTarget_;
     std::atomic<int32_t> controllerMap_[controllerCount];

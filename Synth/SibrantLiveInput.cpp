@@ -382,48 +382,49 @@ void SibrantLiveInput::process(float** buffers, float** /*second*/, int frames)
     // A lower rate than before may leave the glide beyond the new line.
     const float longest = static_cast<float>(length - 1);
 
-    for (int i = 0; i < frames; ++i) {
-        receiveMidiAt(i);
-        if (controlCounter == 0)
-            runControlPeriod(i);
+    walkMidiRuns(container, frames, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            if (controlCounter == 0)
+                runControlPeriod(i);
 
-        const float x = b[i];
-        float y = x;
-        if (dynamics) {
-            gateEnvelope = std::max((gateEnvelope + antiDenormal) * gateEnvelopeDecay, std::fabs(x));
-            if (gateEnvelope + current.gateThreshold > 0.0f)
-                gateGain = std::min(1.0f, gateGain + gateOpenStep);
-            else
-                gateGain = (gateGain + antiDenormal) * gateCloseFactor;
-            y = gateGain * x;
+            const float x = b[i];
+            float y = x;
+            if (dynamics) {
+                gateEnvelope = std::max((gateEnvelope + antiDenormal) * gateEnvelopeDecay, std::fabs(x));
+                if (gateEnvelope + current.gateThreshold > 0.0f)
+                    gateGain = std::min(1.0f, gateGain + gateOpenStep);
+                else
+                    gateGain = (gateGain + antiDenormal) * gateCloseFactor;
+                y = gateGain * x;
+            }
+
+            if (delay) {
+                delaySmoothed += antiDenormal + (current.delaySamples - delaySmoothed) * c20;
+                delaySmoothed = std::clamp(delaySmoothed, 0.0f, longest);
+                const int n = static_cast<int>(delaySmoothed);
+                int r = writeIndex - n;
+                if (r < 0)
+                    r += length;
+                // Read after the write: a delay of 0 samples hears the sample
+                // just written.
+                line[writeIndex] = antiDenormal;
+                line[writeIndex] = y + antiDenormal + current.feedback * line[r];
+                if (++writeIndex >= length)
+                    writeIndex = 0;
+                y = current.dry * y + current.wet * line[r];
+            }
+
+            if (!dynamics) {
+                b[i] = y * current.volume;
+            } else {
+                const float z = gainBypassed ? y : y * current.energizeGain;
+                energizeEnvelope = std::max(std::fabs(z), (energizeEnvelope + antiDenormal) * energizeEnvelopeDecay);
+                energizeLevel += (energizeEnvelope - energizeLevel) * energizeSmoothing;
+                const float g = energizeLevel < 1.0f ? 1.0f : 1.0f / std::min(energizeLevel, maxLimiterLevel);
+                b[i] = z * g * current.volume;
+            }
+
+            controlCounter = (controlCounter + 1) % controlPeriodSamples;
         }
-
-        if (delay) {
-            delaySmoothed += antiDenormal + (current.delaySamples - delaySmoothed) * c20;
-            delaySmoothed = std::clamp(delaySmoothed, 0.0f, longest);
-            const int n = static_cast<int>(delaySmoothed);
-            int r = writeIndex - n;
-            if (r < 0)
-                r += length;
-            // Read after the write: a delay of 0 samples hears the sample
-            // just written.
-            line[writeIndex] = antiDenormal;
-            line[writeIndex] = y + antiDenormal + current.feedback * line[r];
-            if (++writeIndex >= length)
-                writeIndex = 0;
-            y = current.dry * y + current.wet * line[r];
-        }
-
-        if (!dynamics) {
-            b[i] = y * current.volume;
-        } else {
-            const float z = gainBypassed ? y : y * current.energizeGain;
-            energizeEnvelope = std::max(std::fabs(z), (energizeEnvelope + antiDenormal) * energizeEnvelopeDecay);
-            energizeLevel += (energizeEnvelope - energizeLevel) * energizeSmoothing;
-            const float g = energizeLevel < 1.0f ? 1.0f : 1.0f / std::min(energizeLevel, maxLimiterLevel);
-            b[i] = z * g * current.volume;
-        }
-
-        controlCounter = (controlCounter + 1) % controlPeriodSamples;
-    }
+    });
 }

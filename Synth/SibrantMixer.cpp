@@ -395,75 +395,76 @@ void SibrantMixer::process(float** inputs, float** outputs, int frames)
     // Left and right peaks of A x B, B x A, A, B for this block.
     float peaks[4][2] = {};
 
-    for (int i = 0; i < frames; ++i) {
-        receiveMidiAt(i);
-        if (controlCounter == 0)
-            runControlPeriod(i);
+    walkMidiRuns(container, frames, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            if (controlCounter == 0)
+                runControlPeriod(i);
 
-        const float master = current.master;
-        const float l = outL[i];
-        const float r = outR[i];
-        const float a = inA ? inA[i] : 0.0f;
-        const float b = inB ? inB[i] : 0.0f;
+            const float master = current.master;
+            const float l = outL[i];
+            const float r = outR[i];
+            const float a = inA ? inA[i] : 0.0f;
+            const float b = inB ? inB[i] : 0.0f;
 
-        switch (m) {
-        case noVocodingMode: {
-            const float y = (0.5f * l + 0.5f * r) * master;
-            outL[i] = y;
-            outR[i] = y;
-            break;
-        }
-        case mixMode: {
-            float da = 0.0f;
-            float db = 0.0f;
-            if (la && lb) {
-                // Write before read: with no latency the dry signal is the
-                // sample just written.
-                la[writeIndex] = a;
-                lb[writeIndex] = b;
-                da = la[readIndex];
-                db = lb[readIndex];
+            switch (m) {
+            case noVocodingMode: {
+                const float y = (0.5f * l + 0.5f * r) * master;
+                outL[i] = y;
+                outR[i] = y;
+                break;
             }
-            const MixerControls& c = current;
-            const float s[4] = {l, r, da, db};
-            const float t[4] = {c.trimAxB, c.trimBxA, c.trimA, c.trimB};
-            const float p[4] = {c.panAxB, c.panBxA, c.panA, c.panB};
-            float left = 0.0f;
-            float right = 0.0f;
-            for (int k = 0; k < 4; ++k) {
-                const float tl = t[k] * (1.0f - p[k]) * s[k];
-                const float tr = t[k] * p[k] * s[k];
-                raise(peaks[k][0], tl);
-                raise(peaks[k][1], tr);
-                left += tl;
-                right += tr;
+            case mixMode: {
+                float da = 0.0f;
+                float db = 0.0f;
+                if (la && lb) {
+                    // Write before read: with no latency the dry signal is the
+                    // sample just written.
+                    la[writeIndex] = a;
+                    lb[writeIndex] = b;
+                    da = la[readIndex];
+                    db = lb[readIndex];
+                }
+                const MixerControls& c = current;
+                const float s[4] = {l, r, da, db};
+                const float t[4] = {c.trimAxB, c.trimBxA, c.trimA, c.trimB};
+                const float p[4] = {c.panAxB, c.panBxA, c.panA, c.panB};
+                float left = 0.0f;
+                float right = 0.0f;
+                for (int k = 0; k < 4; ++k) {
+                    const float tl = t[k] * (1.0f - p[k]) * s[k];
+                    const float tr = t[k] * p[k] * s[k];
+                    raise(peaks[k][0], tl);
+                    raise(peaks[k][1], tr);
+                    left += tl;
+                    right += tr;
+                }
+                outL[i] = left * master;
+                outR[i] = right * master;
+                if (++readIndex >= lineLength)
+                    readIndex = 0;
+                if (++writeIndex >= lineLength)
+                    writeIndex = 0;
+                break;
             }
-            outL[i] = left * master;
-            outR[i] = right * master;
-            if (++readIndex >= lineLength)
-                readIndex = 0;
-            if (++writeIndex >= lineLength)
-                writeIndex = 0;
-            break;
-        }
-        case soloAMode:
-        case soloBMode:
-        case soloBothMode: {
-            const float gA = m != soloBMode ? 1.0f : 0.0f;
-            const float gB = m != soloAMode ? 1.0f : 0.0f;
-            const float y = 0.5f * (gA * a * master + gB * b * master);
-            outL[i] = y;
-            outR[i] = y;
-            break;
-        }
-        default:
-            outL[i] = l * master;
-            outR[i] = r * master;
-            break;
-        }
+            case soloAMode:
+            case soloBMode:
+            case soloBothMode: {
+                const float gA = m != soloBMode ? 1.0f : 0.0f;
+                const float gB = m != soloAMode ? 1.0f : 0.0f;
+                const float y = 0.5f * (gA * a * master + gB * b * master);
+                outL[i] = y;
+                outR[i] = y;
+                break;
+            }
+            default:
+                outL[i] = l * master;
+                outR[i] = r * master;
+                break;
+            }
 
-        controlCounter = (controlCounter + 1) % controlPeriodSamples;
-    }
+            controlCounter = (controlCounter + 1) % controlPeriodSamples;
+        }
+    });
 
     // Mix Mode shows this block's peaks; a solo block clears them; the other
     // modes leave the last ones standing.

@@ -164,28 +164,29 @@ void SibrantTape::process(float** buffers, float** /*second*/, int frames)
     if (isMidiMode()) {
         startMidiRead();
         bool stopped = false;
-        for (int i = 0; i < frames; ++i) {
-            receiveMidiAt(i);
+        walkMidiRuns(container, frames, [&](int begin, int end) {
+            // After the region end the block stays silent, but its later
+            // events are still taken, so no note of this block is lost.
             if (stopped) {
-                // The block stays silent after the region end, but its later
-                // events are still taken, so no note of this block is lost.
-                b[i] = 0.0f;
-                continue;
+                std::fill(b + begin, b + end, 0.0f);
+                return;
             }
-            std::uint32_t pos = position.load(std::memory_order_relaxed);
-            b[i] = isPlaying() ? sampleAt(data, padded, pos) : 0.0f;
-            pos += 1;
-            const std::uint32_t start = regionStart.load(std::memory_order_relaxed);
-            if (pos >= regionEnd.load(std::memory_order_relaxed)) {
-                if (!loop) {
-                    b[i] = 0.0f;
-                    playing.store(false, std::memory_order_relaxed);
-                    stopped = true;
+            for (int i = begin; i < end && !stopped; ++i) {
+                std::uint32_t pos = position.load(std::memory_order_relaxed);
+                b[i] = isPlaying() ? sampleAt(data, padded, pos) : 0.0f;
+                pos += 1;
+                const std::uint32_t start = regionStart.load(std::memory_order_relaxed);
+                if (pos >= regionEnd.load(std::memory_order_relaxed)) {
+                    if (!loop) {
+                        std::fill(b + i, b + end, 0.0f);
+                        playing.store(false, std::memory_order_relaxed);
+                        stopped = true;
+                    }
+                    pos = start;
                 }
-                pos = start;
+                position.store(pos, std::memory_order_relaxed);
             }
-            position.store(pos, std::memory_order_relaxed);
-        }
+        });
         return;
     }
 
