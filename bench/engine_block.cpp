@@ -84,6 +84,8 @@ void BM_EngineBlock(benchmark::State& state)
     LumivantVocoder vocoder(&engine, nullptr, engine.getFftSize(), engine.getOverlap(), engine.getSampleRate(), 2);
     vocoder.setMode(3);
     vocoder.setGroupVocoding(true);
+    // As in the plug-in without an editor window: no display snapshots.
+    vocoder.setDisplaysShown(false);
     engine.core = &vocoder;
     if (!engine.isStreamReady()) {
         state.SkipWithError("engine set-up failed");

@@ -96,6 +96,16 @@ public:
     // Elements of the current snapshots (N), 0 when none are taken.
     int32_t getDisplaySize() const { return displaySize_.load(std::memory_order_acquire); }
 
+    // Whether an editor shows the snapshots. The plug-in's editor glue
+    // clears it while no editor window is open and sets it while one is;
+    // true from the start, for every other owner of a core.
+    void setDisplaysShown(bool shown) { displaysShown_.store(shown, std::memory_order_relaxed); }
+    bool areDisplaysShown() const { return displaysShown_.load(std::memory_order_relaxed); }
+    // Audio thread, once per run of hops: whether the core should take its
+    // snapshots, i.e. they are shown or one was read since the last call
+    // (the read marks are taken).
+    bool takeSnapshotsWanted();
+
 private:
     void copySnapshot(DisplaySpectrum* const* targets, SpectrumBuffer** spectra, int32_t count);
     // Every snapshot becomes n zeros.
@@ -116,4 +126,5 @@ private:
     DisplaySpectrum* inputDisplaySpectra_[displayChannels] = {};
     DisplaySpectrum* outputDisplaySpectra_[displayChannels] = {};
     std::atomic<int32_t> displaySize_{0};
+    std::atomic<bool> displaysShown_{true};
 };
