@@ -204,8 +204,17 @@ inline int32_t fromBinOne(int32_t first)
     return first > 0 ? first : 1;
 }
 
+// Runs shorter than this are summed in bin order: the lanes would not pay.
+constexpr int32_t shortRun = 2 * lanes;
+
 float sumRun(const float* __restrict re, const float* __restrict im, int32_t first, int32_t last)
 {
+    if (last - first < shortRun) {
+        float sum = 0.0f;
+        for (int32_t k = first; k < last; ++k)
+            sum += modulus(re[k], im[-k]);
+        return sum;
+    }
     float partial[lanes] = {};
     int32_t k = first;
     for (; k + lanes <= last; k += lanes)

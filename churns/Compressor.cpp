@@ -189,7 +189,11 @@ void Compressor::compressChannel(Channel& ch, float* x)
     const float ratio = ch.ratio.load(std::memory_order_relaxed);
     const float outputGain = ch.outputGain.load(std::memory_order_relaxed);
     const bool limit = ch.limitMode.load(std::memory_order_relaxed);
-    const float threshold = static_cast<float>(std::pow(10.0, thresholdDb * 0.05));
+    if (thresholdDb != ch.thresholdDbOfLinear) {
+        ch.thresholdLinear = std::pow(10.0, thresholdDb * 0.05);
+        ch.thresholdDbOfLinear = thresholdDb;
+    }
+    const float threshold = static_cast<float>(ch.thresholdLinear);
     const float toLevel = 1.0f / static_cast<float>(n); // undoes the transform's gain of N
 
     // Detection and the gain of each band.
@@ -214,9 +218,11 @@ void Compressor::compressChannel(Channel& ch, float* x)
 
         if (level != 0.0f) {
             ch.releaseCounters[i] = 1;
-            const double over = thresholdDb - 20.0 * std::log10(static_cast<double>(level));
-            const double gainDb = limit ? over : (1.0 - 1.0 / ratio) * over;
-            ch.attackGains[i] = static_cast<float>(std::pow(10.0, gainDb * 0.05));
+            // The gain of (1 - 1/ratio) x (threshold - level) in dB, or of
+            // threshold - level in limit mode, taken as a ratio of the linear
+            // values: 10^(k (T - L) / 20) = (t / l)^k.
+            const double over = ch.thresholdLinear / static_cast<double>(level);
+            ch.attackGains[i] = static_cast<float>(limit ? over : std::pow(over, 1.0 - 1.0 / ratio));
             ch.bandGains[i] = ch.attackGains[i] * outputGain;
         } else if (ch.releaseCounters[i] == 0) {
             ch.bandGains[i] = outputGain;

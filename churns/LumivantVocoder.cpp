@@ -45,6 +45,10 @@ bool holds(const SpectrumBuffer* s, int32_t n)
     return s && s->isValid() && s->size() >= n && s->floats();
 }
 
+// Groups of at most this many bins are walked right here: most groups are a
+// bin or two wide, too narrow for the vector loops to pay.
+constexpr int32_t shortGroup = 4;
+
 // |X[k]|: bin 0 has no imaginary part.
 inline float magnitude(const float* x, int32_t n, int32_t k)
 {
@@ -741,11 +745,14 @@ void LumivantVocoder::computeGroupLevels(const SpectrumBuffer& s0, const Spectru
             }
             float sum = 0.0f;
             int32_t count = 1;
-            if (const int32_t end = std::min(edge, h); end > k) {
+            const int32_t end = std::min(edge, h);
+            if (end - k > shortGroup) {
                 sum = sumOfMagnitudes(c.x, n, k, end);
                 count += end - k;
                 k = end;
             }
+            for (; k < end; ++k, ++count)
+                sum += magnitude(c.x, n, k);
             // The count starts at 1: an average over m bins divides by m + 1.
             // Kept as it is; the group levels and every stored patch sound
             // that way.
@@ -819,10 +826,12 @@ int32_t LumivantVocoder::scaleByGroupLevels(float* x, const std::atomic<int32_t>
         const int32_t source = patch.sourceOf(g, groups);
         const float v = source >= 0 ? levels[source] : 0.0f;
         const int32_t end = std::min(edges[g].load(std::memory_order_relaxed), h);
-        if (end > k) {
+        if (end - k > shortGroup) {
             scaleBins(x, n, k, end, v);
             k = end;
         }
+        for (; k < end; ++k)
+            scaleBin(x, n, k, v);
     }
     return k;
 }
