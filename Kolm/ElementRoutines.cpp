@@ -206,6 +206,35 @@ inline int32_t fromBinOne(int32_t first)
 
 // Runs shorter than this are summed in bin order: the lanes would not pay.
 constexpr int32_t shortRun = 2 * lanes;
+// The magnitudes are taken a chunk at a time into a buffer (a loop the
+// compiler vectorises, the imaginary parts read backwards), which the lanes
+// then read forwards.
+constexpr int32_t chunk = 64;
+
+template <typename Fold>
+float foldRun(const float* __restrict re, const float* __restrict im, int32_t first, int32_t last, float scale,
+              Fold fold)
+{
+    float partial[lanes] = {};
+    float m[chunk];
+    int32_t k = first;
+    float tail = 0.0f;
+    while (k < last) {
+        const int32_t count = last - k < chunk ? last - k : chunk;
+        for (int32_t i = 0; i < count; ++i)
+            m[i] = modulus(re[k + i], im[-(k + i)]) * scale;
+        int32_t i = 0;
+        for (; i + lanes <= count; i += lanes)
+            for (int j = 0; j < lanes; ++j)
+                partial[j] = fold(partial[j], m[i + j]);
+        for (; i < count; ++i)
+            tail = fold(tail, m[i]);
+        k += count;
+    }
+    for (float p : partial)
+        tail = fold(tail, p);
+    return tail;
+}
 
 float sumRun(const float* __restrict re, const float* __restrict im, int32_t first, int32_t last)
 {
@@ -215,17 +244,7 @@ float sumRun(const float* __restrict re, const float* __restrict im, int32_t fir
             sum += modulus(re[k], im[-k]);
         return sum;
     }
-    float partial[lanes] = {};
-    int32_t k = first;
-    for (; k + lanes <= last; k += lanes)
-        for (int j = 0; j < lanes; ++j)
-            partial[j] += modulus(re[k + j], im[-(k + j)]);
-    float sum = 0.0f;
-    for (; k < last; ++k)
-        sum += modulus(re[k], im[-k]);
-    for (float p : partial)
-        sum += p;
-    return sum;
+    return foldRun(re, im, first, last, 1.0f, [](float a, float b) { return a + b; });
 }
 
 float peakRun(const float* __restrict re, const float* __restrict im, int32_t first, int32_t last,
@@ -233,23 +252,10 @@ float peakRun(const float* __restrict re, const float* __restrict im, int32_t fi
 {
     // The maximum does not depend on the order, so the lanes give exactly
     // the value of a walk in bin order.
-    float partial[lanes] = {};
-    int32_t k = first;
-    for (; k + lanes <= last; k += lanes)
-        for (int j = 0; j < lanes; ++j) {
-            const float m = modulus(re[k + j], im[-(k + j)]) * scale;
-            const float candidate = m >= floor ? m : 0.0f;
-            partial[j] = candidate > partial[j] ? candidate : partial[j];
-        }
-    float peak = 0.0f;
-    for (; k < last; ++k) {
-        const float m = modulus(re[k], im[-k]) * scale;
+    return foldRun(re, im, first, last, scale, [floor](float peak, float m) {
         const float candidate = m >= floor ? m : 0.0f;
-        peak = candidate > peak ? candidate : peak;
-    }
-    for (float p : partial)
-        peak = p > peak ? p : peak;
-    return peak;
+        return candidate > peak ? candidate : peak;
+    });
 }
 
 void scaleRun(float* __restrict re, float* __restrict im, int32_t first, int32_t last, float g)
@@ -301,7 +307,41 @@ void limitRun(float* __restrict re, float* __restrict im, int32_t first, int32_t
     }
 }
 
+
+void moduliRun(const float* __restrict re, const float* __restrict im, float* __restrict out, int32_t first,
+               int32_t last)
+{
+    for (int32_t k = first; k < last; ++k)
+        out[k] = modulus(re[k], im[-k]);
+}
+
 } // namespace
+
+void binMagnitudes(const float* x, int32_t n, int32_t first, int32_t last, float* out)
+{
+    if (last <= first)
+        return;
+    if (first == 0)
+        out[0] = std::fabs(x[0]);
+    moduliRun(x, x + n, out, fromBinOne(first), last);
+}
+
+float sumRange(const float* values, int32_t first, int32_t last)
+{
+    float sum = 0.0f;
+    int32_t k = first;
+    if (last - first >= shortRun) {
+        float partial[lanes] = {};
+        for (; k + lanes <= last; k += lanes)
+            for (int j = 0; j < lanes; ++j)
+                partial[j] += values[k + j];
+        for (float p : partial)
+            sum += p;
+    }
+    for (; k < last; ++k)
+        sum += values[k];
+    return sum;
+}
 
 float sumOfMagnitudes(const float* x, int32_t n, int32_t first, int32_t last)
 {

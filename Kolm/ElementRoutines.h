@@ -45,6 +45,10 @@ using BlockConverter = void (*)(const void* src, void* dst, uint32_t n);
 // The sum of |X[k]| over the bins. The partial sums run in lanes, so the
 // result may differ from a sum in bin order in the last bits.
 float sumOfMagnitudes(const float* x, int32_t n, int32_t first, int32_t last);
+// |X[k]| into out[k].
+void binMagnitudes(const float* x, int32_t n, int32_t first, int32_t last, float* out);
+// The sum of values[k] for first <= k < last, in lanes like sumOfMagnitudes.
+float sumRange(const float* values, int32_t first, int32_t last);
 // The largest |X[k]| x scale among the bins whose scaled magnitude reaches
 // floor; 0 when none does.
 float peakScaledMagnitude(const float* x, int32_t n, int32_t first, int32_t last, float scale, float floor);

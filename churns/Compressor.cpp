@@ -222,7 +222,9 @@ void Compressor::compressChannel(Channel& ch, float* x)
             // threshold - level in limit mode, taken as a ratio of the linear
             // values: 10^(k (T - L) / 20) = (t / l)^k.
             const double over = ch.thresholdLinear / static_cast<double>(level);
-            ch.attackGains[i] = static_cast<float>(limit ? over : std::pow(over, 1.0 - 1.0 / ratio));
+            // In single precision: the gain is kept as a float anyway.
+            ch.attackGains[i] = limit ? static_cast<float>(over)
+                                      : std::pow(static_cast<float>(over), static_cast<float>(1.0 - 1.0 / ratio));
             ch.bandGains[i] = ch.attackGains[i] * outputGain;
         } else if (ch.releaseCounters[i] == 0) {
             ch.bandGains[i] = outputGain;

@@ -267,6 +267,7 @@ LumivantVocoder::~LumivantVocoder()
     savedA_.reset();
     binGainsB_.reset();
     binGainsA_.reset();
+    binMagnitudes_.reset();
 }
 
 ModulationChurn* LumivantVocoder::makeChurn(int32_t type, MemoryPool* pool)
@@ -280,16 +281,19 @@ ModulationChurn* LumivantVocoder::makeChurn(int32_t type, MemoryPool* pool)
 bool LumivantVocoder::resizeBinGains(int32_t bins)
 {
     const int32_t needed = std::max(bins, minBinGainCapacity);
-    if (binGainsA_ && binGainsB_ && needed <= binGainCapacity_)
+    if (binGainsA_ && binGainsB_ && binMagnitudes_ && needed <= binGainCapacity_)
         return true;
     std::unique_ptr<float[]> a(tryNewArray_GP<float>(static_cast<std::size_t>(needed)));
     std::unique_ptr<float[]> b(tryNewArray_GP<float>(static_cast<std::size_t>(needed)));
-    if (!a || !b)
+    std::unique_ptr<float[]> m(tryNewArray_GP<float>(static_cast<std::size_t>(needed)));
+    if (!a || !b || !m)
         return false; // the old curves stay; the group path then works without them
     std::fill(a.get(), a.get() + needed, 0.0f);
     std::fill(b.get(), b.get() + needed, 0.0f);
+    std::fill(m.get(), m.get() + needed, 0.0f);
     binGainsA_ = std::move(a);
     binGainsB_ = std::move(b);
+    binMagnitudes_ = std::move(m);
     binGainCapacity_ = needed;
     return true;
 }
@@ -732,7 +736,12 @@ void LumivantVocoder::computeGroupLevels(const SpectrumBuffer& s0, const Spectru
     // all B groups in mode 1.
     const Channel channels[2] = {{s0.floats(), groupEdgesA_, groupLevelsA_, previousLevelsA_, mode != 2},
                                  {s1.floats(), groupEdgesB_, groupLevelsB_, previousLevelsB_, mode != 1}};
+    // The magnitudes of a channel's bins, all at once (a vector loop), when
+    // there is room for them; the groups then only add them up.
+    float* const magnitudes = binMagnitudes_ && h <= binGainCapacity_ ? binMagnitudes_.get() : nullptr;
     for (const Channel& c : channels) {
+        if (magnitudes)
+            binMagnitudes(c.x, n, 0, h, magnitudes);
         int32_t k = 0;
         int32_t previousEdge = 0;
         for (int32_t g = 0; g < groups; ++g) {
@@ -746,13 +755,21 @@ void LumivantVocoder::computeGroupLevels(const SpectrumBuffer& s0, const Spectru
             float sum = 0.0f;
             int32_t count = 1;
             const int32_t end = std::min(edge, h);
-            if (end - k > shortGroup) {
-                sum = sumOfMagnitudes(c.x, n, k, end);
-                count += end - k;
-                k = end;
+            if (magnitudes) {
+                if (end > k) {
+                    sum = sumRange(magnitudes, k, end);
+                    count += end - k;
+                    k = end;
+                }
+            } else {
+                if (end - k > shortGroup) {
+                    sum = sumOfMagnitudes(c.x, n, k, end);
+                    count += end - k;
+                    k = end;
+                }
+                for (; k < end; ++k, ++count)
+                    sum += magnitude(c.x, n, k);
             }
-            for (; k < end; ++k, ++count)
-                sum += magnitude(c.x, n, k);
             // The count starts at 1: an average over m bins divides by m + 1.
             // Kept as it is; the group levels and every stored patch sound
             // that way.
@@ -795,7 +812,7 @@ void LumivantVocoder::shapeByGroups(SpectrumBuffer& carrier, float* gains, const
     float* x = carrier.floats();
     if (!gains || h > binGainCapacity_) {
         // No curve for this size: the groups' levels straight onto the bins.
-        const int32_t k = scaleByGroupLevels(x, edges, modulatorLevels, patch, groups);
+        const int32_t k = scaleByGroupLevels(x, nullptr, edges, modulatorLevels, patch, groups);
         scaleBins(x, n, k, h, 0.0f);
         return;
     }
@@ -816,23 +833,29 @@ void LumivantVocoder::shapeByGroups(SpectrumBuffer& carrier, float* gains, const
     scaleBinsBy(x, n, 0, h, gains);
 }
 
-int32_t LumivantVocoder::scaleByGroupLevels(float* x, const std::atomic<int32_t>* edges, const float* levels,
-                                            const Zuordnung& patch, int32_t groups) const
+int32_t LumivantVocoder::scaleByGroupLevels(float* x, float* gains, const std::atomic<int32_t>* edges,
+                                            const float* levels, const Zuordnung& patch, int32_t groups) const
 {
     const int32_t n = getFftSize();
     const int32_t h = getHalfSize();
+    // With a curve, the groups' levels are written into it and the bins
+    // scaled in one pass; without, group by group.
+    const bool curve = gains && h <= binGainCapacity_;
     int32_t k = 0;
     for (int32_t g = 0; g < groups; ++g) {
         const int32_t source = patch.sourceOf(g, groups);
         const float v = source >= 0 ? levels[source] : 0.0f;
         const int32_t end = std::min(edges[g].load(std::memory_order_relaxed), h);
-        if (end - k > shortGroup) {
+        if (end <= k)
+            continue;
+        if (curve)
+            std::fill(gains + k, gains + end, v);
+        else
             scaleBins(x, n, k, end, v);
-            k = end;
-        }
-        for (; k < end; ++k)
-            scaleBin(x, n, k, v);
+        k = end;
     }
+    if (curve)
+        scaleBinsBy(x, n, 0, k, gains);
     return k;
 }
 
@@ -935,8 +958,8 @@ void LumivantVocoder::process(SpectrumBuffer** spectra, int32_t count, int32_t h
             saved->copyFrom(*s0);
         if (useGroups) {
             // Both from the levels of this hop; no curve smoothing here.
-            scaleByGroupLevels(x1, groupEdgesB_, groupLevelsA_, patch, groups);
-            scaleByGroupLevels(x0, groupEdgesA_, groupLevelsB_, patch, groups);
+            scaleByGroupLevels(x1, binGainsB_.get(), groupEdgesB_, groupLevelsA_, patch, groups);
+            scaleByGroupLevels(x0, binGainsA_.get(), groupEdgesA_, groupLevelsB_, patch, groups);
         } else if (saved) {
             // Left first: it reads B before B is shaped.
             scaleBinsByMagnitudes(x0, x1, n, 0, h);

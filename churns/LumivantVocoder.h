@@ -340,8 +340,10 @@ private:
     void shapeByGroups(SpectrumBuffer& carrier, float* gains, const std::atomic<int32_t>* edges,
                        const float* modulatorLevels, const Zuordnung& patch, int32_t groups);
     // Scales the bins of each carrier group by the level it takes (0 for a
-    // switched-off group); answers the bin after the last group's edge.
-    int32_t scaleByGroupLevels(float* x, const std::atomic<int32_t>* edges, const float* levels,
+    // switched-off group), through the curve gains when there is one (it is
+    // left holding the levels, unsmoothed); answers the bin after the last
+    // group's edge.
+    int32_t scaleByGroupLevels(float* x, float* gains, const std::atomic<int32_t>* edges, const float* levels,
                                const Zuordnung& patch, int32_t groups) const;
     void limitSpectrum(SpectrumBuffer& x) const;
     void runCompressor(SpectrumBuffer** spectra, int32_t count, int32_t hop);
@@ -380,6 +382,8 @@ private:
     float previousLevelsB_[maxGroups] = {};
     std::unique_ptr<float[]> binGainsB_;
     std::unique_ptr<float[]> binGainsA_;
+    // Audio thread: the magnitudes of one spectrum's bins, for the group levels.
+    std::unique_ptr<float[]> binMagnitudes_;
     int32_t binGainCapacity_ = 0;
     std::atomic<float> params_[parameterCount];
     Zuordnung patches_[bandSettingCount];
