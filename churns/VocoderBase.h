@@ -19,8 +19,9 @@ class DisplaySpectrum;
 // slots, vocoded spectra before the output stages, final output spectra) and a
 // set of plain flags and constant queries the core inherits unchanged.
 //
-// The snapshots are written on the audio thread once per hop and read by the
-// editor's timer on the GUI thread without a lock, also while the engine
+// The snapshots are written on the audio thread once per hop (by the core,
+// while they are shown or were read since its last run of hops) and read by
+// the editor's timer on the GUI thread without a lock, also while the engine
 // changes the FFT size. So they are DisplaySpectrum objects (relaxed atomic
 // elements and size: no data race, a drawing may only mix two hops), made
 // once, at construction, for the largest FFT size (displayCapacity elements),
