@@ -756,11 +756,13 @@ void LumivantVocoder::computeGroupLevels(const SpectrumBuffer& s0, const Spectru
             int32_t count = 1;
             const int32_t end = std::min(edge, h);
             if (magnitudes) {
-                if (end > k) {
+                if (end - k > shortGroup) {
                     sum = sumRange(magnitudes, k, end);
                     count += end - k;
                     k = end;
                 }
+                for (; k < end; ++k, ++count)
+                    sum += magnitudes[k];
             } else {
                 if (end - k > shortGroup) {
                     sum = sumOfMagnitudes(c.x, n, k, end);
