@@ -297,6 +297,13 @@ void scaleRunByModuli(float* __restrict re, float* __restrict im, const float* _
 
 void limitRun(float* __restrict re, float* __restrict im, int32_t first, int32_t last, float limit)
 {
+    // Most spectra have no bin above the limit: a look first, without the
+    // divisions and stores.
+    int over = 0;
+    for (int32_t k = first; k < last; ++k)
+        over |= modulus(re[k], im[-k]) > limit;
+    if (!over)
+        return;
     for (int32_t k = first; k < last; ++k) {
         const float m = modulus(re[k], im[-k]);
         // limit / limit is exactly 1, so a bin at or below the limit keeps
