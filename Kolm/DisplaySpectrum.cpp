@@ -19,6 +19,7 @@ DisplaySpectrum::DisplaySpectrum(int32_t capacity)
 
 float DisplaySpectrum::value(int32_t k) const
 {
+    markRead();
     if (k < 0 || k >= capacity_)
         return 0.0f;
     return elements_[k].load(std::memory_order_relaxed);

@@ -18,6 +18,10 @@ class SpectrumBuffer;
 //
 // Elements are 32-bit floats in half-complex order, as in SpectrumBuffer
 // (element k the real part of bin k, element N - k its imaginary part).
+//
+// Every read (size, value, copyTo) leaves a mark that the writer takes
+// (takeReadMark): a writer that keeps its snapshots only for readers can
+// leave them alone while no one reads. The mark is set from the start.
 class DisplaySpectrum
 {
 public:
@@ -36,7 +40,11 @@ public:
 
     // ---- reader side (any thread) ----
     // N of the snapshot shown (0 while none is).
-    int32_t size() const { return size_.load(std::memory_order_acquire); }
+    int32_t size() const
+    {
+        markRead();
+        return size_.load(std::memory_order_acquire);
+    }
     int32_t halfSize() const { return size() / 2; }
     // Element k; 0 for an index outside the storage, so a reader whose size
     // went stale while the FFT size changed stays in bounds.
@@ -51,9 +59,20 @@ public:
     void take(const SpectrumBuffer& spectrum);
     // n zeros (cut to the capacity; 0 shows nothing).
     void clear(int32_t n);
+    // Whether the snapshot was read since the last call; clears the mark.
+    bool takeReadMark() { return read_.exchange(false, std::memory_order_relaxed); }
 
 private:
+    void markRead() const
+    {
+        // Loaded first, so that readers going element by element do not
+        // keep writing the line the writer takes the mark from.
+        if (!read_.load(std::memory_order_relaxed))
+            read_.store(true, std::memory_order_relaxed);
+    }
+
     int32_t capacity_ = 0;
     std::unique_ptr<std::atomic<float>[]> elements_;
     std::atomic<int32_t> size_{0};
+    mutable std::atomic<bool> read_{true};
 };

@@ -71,6 +71,22 @@ void FftFrame::analyse()
 {
     if (!valid_)
         return;
+    forwardToFrame(takeWindowedInput());
+}
+
+void FftFrame::analyseIntoSpectrum()
+{
+    if (!valid_)
+        return;
+    // The transform writes the half-complex spectrum where packSpectrum
+    // would copy it to.
+    float* s = spectrum_->floats();
+    forward(takeWindowedInput(), s);
+    s[fftSize_ / 2] = 0.0f;
+}
+
+float* FftFrame::takeWindowedInput()
+{
     const int32_t F = frameLength_;
     const int32_t N = fftSize_;
 
@@ -87,20 +103,35 @@ void FftFrame::analyse()
         for (int32_t i = windowed; i < end; ++i)
             input[i + shift] = inputOffset;
     });
-    forwardToFrame(input);
+    return input;
 }
 
 void FftFrame::synthesise()
 {
     if (!valid_)
         return;
-    const int32_t F = frameLength_;
-    const int32_t N = fftSize_;
-
     // The inverse writes the time signal into the converter's buffer (it may
     // destroy the spectrum in frame, which is overwritten below anyway).
     float* output = static_cast<float*>(outConverter_->buffer());
     inverseFromFrame(output);
+    overlapAdd(output);
+}
+
+void FftFrame::synthesiseFromSpectrum()
+{
+    if (!valid_)
+        return;
+    // The inverse reads the spectrum where unpackSpectrum would copy it from
+    // (and leaves it as it is).
+    float* output = static_cast<float*>(outConverter_->buffer());
+    inverse(spectrum_->floats(), output);
+    overlapAdd(output);
+}
+
+void FftFrame::overlapAdd(const float* output)
+{
+    const int32_t F = frameLength_;
+    const int32_t N = fftSize_;
 
     // Back into frame with the rotation undone, then windowed and scaled by
     // g / N: the transforms are unnormalised, and at overlap 4 the squared

@@ -79,6 +79,14 @@ public:
     // primeInput, then clears the output ring.
     virtual void reset();
 
+    // The engine's hop: analyse and packSpectrum in one (the transform
+    // writes the spectrum directly), and unpackSpectrum and synthesise in one
+    // (the inverse reads the spectrum directly). The spectrum and the output
+    // ring end as with the separate steps; frame holds the spectrum only
+    // between the separate ones.
+    void analyseIntoSpectrum();
+    void synthesiseFromSpectrum();
+
     bool isValid() const { return valid_; }
     int32_t getFrameLength() const { return frameLength_; }
     int32_t getFftSize() const { return fftSize_; }
@@ -98,6 +106,13 @@ protected:
     float* scratch() const { return scratch_; }
 
 private:
+    // The next frame from the input ring, windowed, offset and rotated into
+    // the converter's buffer, which is returned.
+    float* takeWindowedInput();
+    // The inverse's output rotated back, windowed and scaled into frame, then
+    // added into the output ring.
+    void overlapAdd(const float* output);
+
     std::unique_ptr<FormatConverter> inConverter_;
     std::unique_ptr<FormatConverter> outConverter_;
     std::unique_ptr<SpectrumBuffer> spectrum_;

@@ -648,9 +648,10 @@ void KolmApp::receiveCoreMidi(int32_t frames)
     owner_->rewindEvents();
     int32_t nextEventFrame = 0;
     int type = 0, channel = 0, data1 = 0, data2 = 0;
-    for (int32_t i = 0; i < frames; ++i) {
-        if (i != nextEventFrame)
-            continue;
+    // Straight from one event's frame to the next: a frame the queue names
+    // at or before the one just read is never reached (as in a walk over
+    // every frame that polls where the frame is the one named).
+    for (int32_t i = 0; i < frames;) {
         while (owner_->getNextMidiEvent(i, &type, &channel, &data1, &data2, &nextEventFrame)) {
             // Note off, note on, controller and pitch bend light the indicator.
             if ((type == 0 || type == 1 || type == 3 || type == 6) && root_)
@@ -658,6 +659,9 @@ void KolmApp::receiveCoreMidi(int32_t frames)
             if (core)
                 core->receive(type, channel, data1, data2);
         }
+        if (nextEventFrame <= i)
+            break;
+        i = nextEventFrame;
     }
 }
 

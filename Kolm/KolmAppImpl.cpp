@@ -25,15 +25,12 @@ void KolmAppImpl::runHops()
     for (int32_t hop = 0; hop < overlap_; ++hop) {
         for (int32_t ch = 0; ch < inputChannels_; ++ch) {
             FftFrame& frame = *frames_[ch];
-            frame.analyse();
-            frame.packSpectrum();
+            frame.analyseIntoSpectrum(); // analyse, packSpectrum
             spectra_[ch] = frame.getSpectrum();
         }
         core->process(spectra_, outputChannels_, hop);
         for (int32_t ch = 0; ch < outputChannels_; ++ch) {
-            FftFrame& frame = *frames_[ch];
-            frame.unpackSpectrum();
-            frame.synthesise();
+            frames_[ch]->synthesiseFromSpectrum(); // unpackSpectrum, synthesise
         }
     }
 }

@@ -32,15 +32,23 @@ RfftwFrame::RfftwFrame(MemoryPool* framePool, int32_t frameLength, int32_t fftSi
         return;
 
     // Both plans are out of place between a real pool array and the bins.
-    // With FFTW_ESTIMATE the planner does not touch the arrays.
+    // A timing planner writes into both: they are working arrays, filled
+    // anew whenever they are used.
     float* real = scratch();
+    const unsigned flags = planFlags(N);
     {
         std::lock_guard<std::mutex> lock(plannerMutex());
-        forwardPlan_ = fftwf_plan_dft_r2c_1d(N, real, bins_, FFTW_ESTIMATE);
-        inversePlan_ = fftwf_plan_dft_c2r_1d(N, bins_, real, FFTW_ESTIMATE);
+        forwardPlan_ = fftwf_plan_dft_r2c_1d(N, real, bins_, flags);
+        inversePlan_ = fftwf_plan_dft_c2r_1d(N, bins_, real, flags);
     }
     planAlignment_ = fftwf_alignment_of(real);
     setValid(forwardPlan_ && inversePlan_);
+}
+
+unsigned RfftwFrame::planFlags(int32_t fftSize)
+{
+    constexpr int32_t smallestMeasured = 2048;
+    return fftSize >= smallestMeasured ? FFTW_MEASURE : FFTW_ESTIMATE;
 }
 
 RfftwFrame::~RfftwFrame()

@@ -7,7 +7,7 @@
 #include "Kolm/FftFrame.h"
 
 // The FFT frame over FFTW 3's real transforms. It plans the real-to-complex
-// pair (FFTW_ESTIMATE, out of place) and converts to and from the half-complex
+// pair (out of place, see planFlags) and converts to and from the half-complex
 // layout, so callers see the half-complex order and the unnormalised scaling
 // of the classic rfftw interface both ways. (FFTW 3's own half-complex r2r
 // kinds would give the layout directly but have no SIMD code and run several
@@ -30,6 +30,13 @@ public:
     // on every unload: this keeps FFTW loaded once the library has started.
     // Harmless when FFTW is part of the program itself.
     static void keepTransformLibraryLoaded();
+
+    // The planner flags for size N. From 2048 on, plans that FFTW times
+    // (FFTW_MEASURE) run a quarter to a third faster than estimated ones; the
+    // timing takes a few tenths of a second per size, once per process (FFTW
+    // keeps what it learnt, so later frames of that size plan at once).
+    // Smaller sizes gain nothing measurable and keep FFTW_ESTIMATE.
+    static unsigned planFlags(int32_t fftSize);
 
     void forwardToFrame(float* in) override;
     void inverseFromFrame(float* out) override;

@@ -13,8 +13,10 @@
 // runs all hops of a frame in one block out of F / 128, so only whole periods
 // compare fairly), or its overlap x 4 transforms. The table gives the time
 // per second of audio at 44100 Hz (the real-time factor: 0.01 means 1 % of
-// one core) and the ratio engine / bare transforms; with repetitions, of
-// the medians.
+// one core) and the ratio engine / bare transforms (the medians when the
+// runs are repeated). The bare transforms are planned with the engine's
+// flags; the engine's core takes no display snapshots, as in the plug-in
+// while no editor window is open.
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +31,7 @@
 
 #include "Kolm/KolmAppImpl.h"
 #include "Kolm/KolmProduct.h"
+#include "Kolm/RfftwFrame.h"
 #include "VstTimeInfo.h"
 #include "churns/LumivantVocoder.h"
 
@@ -85,6 +88,8 @@ void BM_EngineBlock(benchmark::State& state)
     LumivantVocoder vocoder(&engine, nullptr, engine.getFftSize(), engine.getOverlap(), engine.getSampleRate(), 2);
     vocoder.setMode(3);
     vocoder.setGroupVocoding(true);
+    // As in the plug-in without an editor window: no display snapshots.
+    vocoder.setDisplaysShown(false);
     engine.core = &vocoder;
     if (!engine.isStreamReady()) {
         state.SkipWithError("engine set-up failed");
@@ -122,8 +127,10 @@ void BM_BareTransforms(benchmark::State& state)
         out[ch] = static_cast<float*>(fftwf_malloc(sizeof(float) * n));
         bins[ch] = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * (n / 2 + 1)));
     }
-    fftwf_plan forward = fftwf_plan_dft_r2c_1d(N, in[0], bins[0], FFTW_ESTIMATE);
-    fftwf_plan inverse = fftwf_plan_dft_c2r_1d(N, bins[0], out[0], FFTW_ESTIMATE);
+    // Planned as the engine's frames plan them.
+    const unsigned flags = RfftwFrame::planFlags(N);
+    fftwf_plan forward = fftwf_plan_dft_r2c_1d(N, in[0], bins[0], flags);
+    fftwf_plan inverse = fftwf_plan_dft_c2r_1d(N, bins[0], out[0], flags);
     for (int ch = 0; ch < 2; ++ch) {
         std::vector<float> x(n);
         fill(x, ch + 1);

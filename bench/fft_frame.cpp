@@ -5,7 +5,7 @@
 //
 //   BM_Frame/N       analyse, pack, unpack, synthesise of one frame (F = N,
 //                    overlap 2, Hamming), plus its share of the ring traffic
-//   BM_RealPair/N    fftwf r2c + c2r (what the frame runs)
+//   BM_RealPair/N    fftwf r2c + c2r, planned as the frame plans them
 //   BM_HalfComplex/N fftwf r2r R2HC + HC2R (the half-complex kinds, for reference)
 
 #include <benchmark/benchmark.h>
@@ -80,8 +80,11 @@ void BM_RealPair(benchmark::State& state)
     const std::size_t n = std::size_t(N);
     FftwFloats in(n), out(n);
     auto* bins = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * (n / 2 + 1)));
-    fftwf_plan forward = fftwf_plan_dft_r2c_1d(N, in.p, bins, FFTW_ESTIMATE);
-    fftwf_plan inverse = fftwf_plan_dft_c2r_1d(N, bins, out.p, FFTW_ESTIMATE);
+    // Planned as the frame plans them (a timing planner writes the arrays:
+    // the signal comes after).
+    const unsigned flags = RfftwFrame::planFlags(N);
+    fftwf_plan forward = fftwf_plan_dft_r2c_1d(N, in.p, bins, flags);
+    fftwf_plan inverse = fftwf_plan_dft_c2r_1d(N, bins, out.p, flags);
     fillSignal(in.p, N);
     for (auto _ : state) {
         fftwf_execute(forward);

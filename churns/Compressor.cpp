@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Kolm/ElementRoutines.h"
 #include "Kolm/SpectrumBuffer.h"
 
 namespace {
@@ -15,20 +16,6 @@ constexpr float shapeSteps[Compressor::bandCount] = {-0.5f, -0.3f, -0.1f, 0.1f, 
 
 // The counter is 16 bits wide; no real set-up comes near this many hops.
 constexpr double longestRelease = 65535.0;
-
-float magnitude(const float* x, int32_t k, int32_t n, int32_t h)
-{
-    if (k > 0 && k < h)
-        return std::sqrt(x[k] * x[k] + x[n - k] * x[n - k]);
-    return std::fabs(x[k]);
-}
-
-void scaleBin(float* x, int32_t k, int32_t n, int32_t h, float g)
-{
-    x[k] *= g;
-    if (k > 0 && k < h)
-        x[n - k] *= g;
-}
 
 } // namespace
 
@@ -202,7 +189,11 @@ void Compressor::compressChannel(Channel& ch, float* x)
     const float ratio = ch.ratio.load(std::memory_order_relaxed);
     const float outputGain = ch.outputGain.load(std::memory_order_relaxed);
     const bool limit = ch.limitMode.load(std::memory_order_relaxed);
-    const float threshold = static_cast<float>(std::pow(10.0, thresholdDb * 0.05));
+    if (thresholdDb != ch.thresholdDbOfLinear) {
+        ch.thresholdLinear = std::pow(10.0, thresholdDb * 0.05);
+        ch.thresholdDbOfLinear = thresholdDb;
+    }
+    const float threshold = static_cast<float>(ch.thresholdLinear);
     const float toLevel = 1.0f / static_cast<float>(n); // undoes the transform's gain of N
 
     // Detection and the gain of each band.
@@ -216,15 +207,9 @@ void Compressor::compressChannel(Channel& ch, float* x)
         float level = 0.0f;
         if (hi > lo) {
             if (limit) {
-                for (int32_t k = lo; k < hi; ++k) {
-                    const float m = magnitude(x, k, n, h) * toLevel;
-                    if (m >= threshold && m > level)
-                        level = m;
-                }
+                level = peakScaledMagnitude(x, n, lo, hi, toLevel, threshold);
             } else {
-                double sum = 0.0;
-                for (int32_t k = lo; k < hi; ++k)
-                    sum += magnitude(x, k, n, h) * toLevel;
+                const double sum = static_cast<double>(sumOfMagnitudes(x, n, lo, hi)) * toLevel;
                 const float mean = static_cast<float>(sum / (hi - lo));
                 level = mean < threshold ? 0.0f : mean;
             }
@@ -233,9 +218,13 @@ void Compressor::compressChannel(Channel& ch, float* x)
 
         if (level != 0.0f) {
             ch.releaseCounters[i] = 1;
-            const double over = thresholdDb - 20.0 * std::log10(static_cast<double>(level));
-            const double gainDb = limit ? over : (1.0 - 1.0 / ratio) * over;
-            ch.attackGains[i] = static_cast<float>(std::pow(10.0, gainDb * 0.05));
+            // The gain of (1 - 1/ratio) x (threshold - level) in dB, or of
+            // threshold - level in limit mode, taken as a ratio of the linear
+            // values: 10^(k (T - L) / 20) = (t / l)^k.
+            const double over = ch.thresholdLinear / static_cast<double>(level);
+            // In single precision: the gain is kept as a float anyway.
+            ch.attackGains[i] = limit ? static_cast<float>(over)
+                                      : std::pow(static_cast<float>(over), static_cast<float>(1.0 - 1.0 / ratio));
             ch.bandGains[i] = ch.attackGains[i] * outputGain;
         } else if (ch.releaseCounters[i] == 0) {
             ch.bandGains[i] = outputGain;
@@ -253,19 +242,16 @@ void Compressor::compressChannel(Channel& ch, float* x)
     for (int i = 1; i < bandCount; ++i)
         centres[i] = edges[i] - (edges[i] - edges[i - 1]) / 2;
 
-    for (int32_t k = 0; k < centres[0]; ++k)
-        scaleBin(x, k, n, h, gains[0]);
+    scaleBins(x, n, 0, centres[0], gains[0]);
     for (int i = 1; i < bandCount; ++i) {
         const int32_t first = centres[i - 1];
         const int32_t span = centres[i] - first;
         if (span <= 0)
             continue;
         const float step = (gains[i] - gains[i - 1]) / static_cast<float>(span);
-        for (int32_t j = 0; j < span; ++j)
-            scaleBin(x, first + j, n, h, gains[i - 1] + static_cast<float>(j) * step);
+        scaleBinsByRamp(x, n, first, centres[i], gains[i - 1], step);
     }
-    for (int32_t k = centres[bandCount - 1]; k < edges[bandCount - 1]; ++k)
-        scaleBin(x, k, n, h, gains[bandCount - 1]);
+    scaleBins(x, n, centres[bandCount - 1], edges[bandCount - 1], gains[bandCount - 1]);
 }
 
 void Compressor::releaseBand(Channel& ch, int band, float outputGain)

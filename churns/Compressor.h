@@ -85,6 +85,10 @@ private:
         std::atomic<float> shapeFactors[bandCount];
         float bandEdges[bandCount] = {};
         std::atomic<bool> limitMode{false};
+        // Audio thread only: the linear threshold of the last hop and the
+        // dB value it was worked out from.
+        float thresholdDbOfLinear = 0.0f;
+        double thresholdLinear = 1.0;
     };
 
     bool hasChannel(int channel) const;

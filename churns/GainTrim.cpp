@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "Kolm/ElementRoutines.h"
 #include "Kolm/SpectrumBuffer.h"
 
 GainTrim::GainTrim(KolmApp* owner, MemoryPool* pool, int32_t fftSize, int32_t overlap,
@@ -32,21 +33,29 @@ void GainTrim::setFftSize(int32_t n)
 
     if (bins > curveCapacity_ || !curves_[0] || !curves_[1]) {
         const int32_t capacity = std::max(bins, initialCurveCapacity);
-        for (auto& curve : curves_) {
-            curve.reset();
-            curve.reset(new (std::nothrow) std::atomic<float>[static_cast<std::size_t>(capacity)]);
+        for (int c = 0; c < maxChannels; ++c) {
+            curves_[c].reset();
+            curves_[c].reset(new (std::nothrow) std::atomic<float>[static_cast<std::size_t>(capacity)]);
+            gains_[c].reset();
+            gains_[c].reset(new (std::nothrow) float[static_cast<std::size_t>(capacity)]);
         }
-        if (!curves_[0] || !curves_[1]) {
-            for (auto& curve : curves_)
-                curve.reset();
+        if (!curves_[0] || !curves_[1] || !gains_[0] || !gains_[1]) {
+            for (int c = 0; c < maxChannels; ++c) {
+                curves_[c].reset();
+                gains_[c].reset();
+            }
             curveCapacity_ = 0;
             return; // stays not ready: the spectra pass unchanged
         }
         curveCapacity_ = capacity;
     }
-    for (auto& curve : curves_)
+    for (int c = 0; c < maxChannels; ++c) {
         for (int32_t k = 0; k < curveCapacity_; ++k)
-            curve[k].store(1.0f, std::memory_order_relaxed);
+            curves_[c][k].store(1.0f, std::memory_order_relaxed);
+        std::fill_n(gains_[c].get(), curveCapacity_, 1.0f);
+        // Also takes a point that the editor set while this ran.
+        curveChanged_[c].store(true, std::memory_order_relaxed);
+    }
     setReady(true);
 }
 
@@ -59,14 +68,15 @@ void GainTrim::process(SpectrumBuffer** spectra, int32_t count, int32_t)
     for (int32_t c = 0; c < count && c < maxChannels; ++c) {
         if (!spectra[c] || !curves_[c])
             continue;
-        float* x = spectra[c]->floats();
-        const std::atomic<float>* curve = curves_[c].get();
-        x[0] *= curve[0].load(std::memory_order_relaxed);
-        for (int32_t k = 1; k < h; ++k) {
-            const float g = curve[k].load(std::memory_order_relaxed);
-            x[k] *= g;
-            x[n - k] *= g;
+        float* gains = gains_[c].get();
+        if (curveChanged_[c].exchange(false, std::memory_order_relaxed)) {
+            // A point that changes while this runs marks the curve again,
+            // so the next hop takes it.
+            const std::atomic<float>* curve = curves_[c].get();
+            for (int32_t k = 0; k < h; ++k)
+                gains[k] = curve[k].load(std::memory_order_relaxed);
         }
+        scaleBinsBy(spectra[c]->floats(), n, 0, h, gains);
     }
 }
 
@@ -95,6 +105,7 @@ void GainTrim::setParameterAt(uint16_t channel, uint16_t bin, uint16_t index, fl
     int k = static_cast<int>((1.0f - value) * 128.0f);
     k = std::clamp(k, 0, gainTableSize - 1);
     curves_[channel][bin].store(gainTable_[k], std::memory_order_relaxed);
+    curveChanged_[channel].store(true, std::memory_order_relaxed);
 }
 
 void GainTrim::getParameterName(uint16_t channel, uint16_t index, char* out) const

@@ -17,7 +17,9 @@
 // land in a curve that an FFT-size change has just released.
 //
 // Threads: process on the audio thread; the curve points are relaxed atomic
-// floats written by the editor on the GUI thread.
+// floats written by the editor on the GUI thread. The audio thread scales
+// by a plain copy of each curve (a loop the compiler vectorises), taken
+// again at the first hop after a point was set.
 class GainTrim : public virtual ModulationChurn
 {
 public:
@@ -60,6 +62,9 @@ private:
 
     std::atomic<float> trimValues_[maxChannels];
     std::unique_ptr<std::atomic<float>[]> curves_[maxChannels];
+    // The audio thread's copies of the curves, and the marks of a change.
+    std::unique_ptr<float[]> gains_[maxChannels];
+    std::atomic<bool> curveChanged_[maxChannels] = {false, false};
     int32_t curveCapacity_ = 0; // bins each curve holds
     float gainTable_[gainTableSize];
 };

@@ -9,6 +9,7 @@
 #include "Allocators/TryNew_GP.h"
 #include "Common/UnitValue_GP.h"
 #include "Control Rate Modules/ModulationRow.h"
+#include "Kolm/ElementRoutines.h"
 #include "Kolm/MemoryPool.h"
 #include "Kolm/SpectrumBuffer.h"
 #include "Streams/MemoryStream_GP.h"
@@ -43,6 +44,10 @@ bool holds(const SpectrumBuffer* s, int32_t n)
 {
     return s && s->isValid() && s->size() >= n && s->floats();
 }
+
+// Groups of at most this many bins are walked right here: most groups are a
+// bin or two wide, too narrow for the vector loops to pay.
+constexpr int32_t shortGroup = 4;
 
 // |X[k]|: bin 0 has no imaginary part.
 inline float magnitude(const float* x, int32_t n, int32_t k)
@@ -262,6 +267,7 @@ LumivantVocoder::~LumivantVocoder()
     savedA_.reset();
     binGainsB_.reset();
     binGainsA_.reset();
+    binMagnitudes_.reset();
 }
 
 ModulationChurn* LumivantVocoder::makeChurn(int32_t type, MemoryPool* pool)
@@ -275,16 +281,19 @@ ModulationChurn* LumivantVocoder::makeChurn(int32_t type, MemoryPool* pool)
 bool LumivantVocoder::resizeBinGains(int32_t bins)
 {
     const int32_t needed = std::max(bins, minBinGainCapacity);
-    if (binGainsA_ && binGainsB_ && needed <= binGainCapacity_)
+    if (binGainsA_ && binGainsB_ && binMagnitudes_ && needed <= binGainCapacity_)
         return true;
     std::unique_ptr<float[]> a(tryNewArray_GP<float>(static_cast<std::size_t>(needed)));
     std::unique_ptr<float[]> b(tryNewArray_GP<float>(static_cast<std::size_t>(needed)));
-    if (!a || !b)
+    std::unique_ptr<float[]> m(tryNewArray_GP<float>(static_cast<std::size_t>(needed)));
+    if (!a || !b || !m)
         return false; // the old curves stay; the group path then works without them
     std::fill(a.get(), a.get() + needed, 0.0f);
     std::fill(b.get(), b.get() + needed, 0.0f);
+    std::fill(m.get(), m.get() + needed, 0.0f);
     binGainsA_ = std::move(a);
     binGainsB_ = std::move(b);
+    binMagnitudes_ = std::move(m);
     binGainCapacity_ = needed;
     return true;
 }
@@ -310,6 +319,7 @@ void LumivantVocoder::setFftSize(int32_t n)
     resizeBinGains(getHalfSize());
     setLastGroupEdges(getBandCount());
     computeGroupEdges();
+    limit_.store(getLimit(), std::memory_order_relaxed);
 }
 
 void LumivantVocoder::setSampleRate(double rate)
@@ -660,10 +670,12 @@ void LumivantVocoder::setGroupEdge(int channel, int group, int32_t edge, int32_t
 
 void LumivantVocoder::computeGroupEdges()
 {
-    computeGroupEdges(getBandCount());
+    computeGroupEdges(getBandCount(), false);
+    // The edges may now be those of other values than the hop saw last.
+    edgesCurrent_.store(false, std::memory_order_relaxed);
 }
 
-void LumivantVocoder::computeGroupEdges(int32_t groups)
+void LumivantVocoder::computeGroupEdges(int32_t groups, bool hop)
 {
     float e[parameterCount];
     if (ModulationRow* accumulator = getAccumulator()) {
@@ -678,12 +690,18 @@ void LumivantVocoder::computeGroupEdges(int32_t groups)
     curveSpread_.store(static_cast<float>(0.95 * e[groupOverlapParameter]), std::memory_order_relaxed);
 
     const int32_t h = getHalfSize();
-    const struct
-    {
-        float bandwidth;
-        float offset;
-    } channels[2] = {{e[groupBandwidthAParameter], e[groupOffsetAParameter]},
-                     {e[groupBandwidthBParameter], e[groupOffsetBParameter]}};
+    const EdgeShape shape{{{e[groupBandwidthAParameter], e[groupOffsetAParameter]},
+                           {e[groupBandwidthBParameter], e[groupOffsetBParameter]}},
+                          h,
+                          groups};
+    if (hop) {
+        // The edges take a power per group: worked out again only when what
+        // they depend on has changed since the last hop.
+        if (edgesCurrent_.load(std::memory_order_relaxed) && shape == hopEdgeShape_)
+            return;
+        hopEdgeShape_ = shape;
+    }
+    const auto& channels = shape.channels;
     for (int ch = 0; ch < 2; ++ch) {
         const double b = channels[ch].bandwidth;
         const double o = channels[ch].offset;
@@ -696,6 +714,8 @@ void LumivantVocoder::computeGroupEdges(int32_t groups)
             setGroupEdge(ch, g, edge, groups);
         }
     }
+    if (hop)
+        edgesCurrent_.store(true, std::memory_order_relaxed);
 }
 
 void LumivantVocoder::computeGroupLevels(const SpectrumBuffer& s0, const SpectrumBuffer& s1,
@@ -716,7 +736,12 @@ void LumivantVocoder::computeGroupLevels(const SpectrumBuffer& s0, const Spectru
     // all B groups in mode 1.
     const Channel channels[2] = {{s0.floats(), groupEdgesA_, groupLevelsA_, previousLevelsA_, mode != 2},
                                  {s1.floats(), groupEdgesB_, groupLevelsB_, previousLevelsB_, mode != 1}};
+    // The magnitudes of a channel's bins, all at once (a vector loop), when
+    // there is room for them; the groups then only add them up.
+    float* const magnitudes = binMagnitudes_ && h <= binGainCapacity_ ? binMagnitudes_.get() : nullptr;
     for (const Channel& c : channels) {
+        if (magnitudes)
+            binMagnitudes(c.x, n, 0, h, magnitudes);
         int32_t k = 0;
         int32_t previousEdge = 0;
         for (int32_t g = 0; g < groups; ++g) {
@@ -729,8 +754,24 @@ void LumivantVocoder::computeGroupLevels(const SpectrumBuffer& s0, const Spectru
             }
             float sum = 0.0f;
             int32_t count = 1;
-            for (; k < edge && k < h; ++k, ++count)
-                sum += magnitude(c.x, n, k);
+            const int32_t end = std::min(edge, h);
+            if (magnitudes) {
+                if (end - k > shortGroup) {
+                    sum = sumRange(magnitudes, k, end);
+                    count += end - k;
+                    k = end;
+                }
+                for (; k < end; ++k, ++count)
+                    sum += magnitudes[k];
+            } else {
+                if (end - k > shortGroup) {
+                    sum = sumOfMagnitudes(c.x, n, k, end);
+                    count += end - k;
+                    k = end;
+                }
+                for (; k < end; ++k, ++count)
+                    sum += magnitude(c.x, n, k);
+            }
             // The count starts at 1: an average over m bins divides by m + 1.
             // Kept as it is; the group levels and every stored patch sound
             // that way.
@@ -773,31 +814,51 @@ void LumivantVocoder::shapeByGroups(SpectrumBuffer& carrier, float* gains, const
     float* x = carrier.floats();
     if (!gains || h > binGainCapacity_) {
         // No curve for this size: the groups' levels straight onto the bins.
-        int32_t k = 0;
-        for (int32_t g = 0; g < groups; ++g) {
-            const int32_t source = patch.sourceOf(g, groups);
-            const float v = source >= 0 ? modulatorLevels[source] : 0.0f;
-            for (const int32_t edge = edges[g].load(std::memory_order_relaxed); k < edge && k < h; ++k)
-                scaleBin(x, n, k, v);
-        }
-        for (; k < h; ++k)
-            scaleBin(x, n, k, 0.0f);
+        const int32_t k = scaleByGroupLevels(x, nullptr, edges, modulatorLevels, patch, groups);
+        scaleBins(x, n, k, h, 0.0f);
         return;
     }
     int32_t k = 0;
     for (int32_t g = 0; g < groups; ++g) {
         const int32_t source = patch.sourceOf(g, groups);
         const float v = source >= 0 ? modulatorLevels[source] : 0.0f;
-        for (const int32_t edge = edges[g].load(std::memory_order_relaxed); k < edge && k < h; ++k)
-            gains[k] = v;
+        const int32_t end = std::min(edges[g].load(std::memory_order_relaxed), h);
+        if (end > k) {
+            std::fill(gains + k, gains + end, v);
+            k = end;
+        }
     }
     // The last group reaches H; nothing of an earlier hop is left above it
     // even if the edges were changed meanwhile.
-    for (; k < h; ++k)
-        gains[k] = 0.0f;
+    std::fill(gains + k, gains + h, 0.0f);
     smoothCurve(gains, h, getCurveSpread());
-    for (k = 0; k < h; ++k)
-        scaleBin(x, n, k, gains[k]);
+    scaleBinsBy(x, n, 0, h, gains);
+}
+
+int32_t LumivantVocoder::scaleByGroupLevels(float* x, float* gains, const std::atomic<int32_t>* edges,
+                                            const float* levels, const Zuordnung& patch, int32_t groups) const
+{
+    const int32_t n = getFftSize();
+    const int32_t h = getHalfSize();
+    // With a curve, the groups' levels are written into it and the bins
+    // scaled in one pass; without, group by group.
+    const bool curve = gains && h <= binGainCapacity_;
+    int32_t k = 0;
+    for (int32_t g = 0; g < groups; ++g) {
+        const int32_t source = patch.sourceOf(g, groups);
+        const float v = source >= 0 ? levels[source] : 0.0f;
+        const int32_t end = std::min(edges[g].load(std::memory_order_relaxed), h);
+        if (end <= k)
+            continue;
+        if (curve)
+            std::fill(gains + k, gains + end, v);
+        else
+            scaleBins(x, n, k, end, v);
+        k = end;
+    }
+    if (curve)
+        scaleBinsBy(x, n, 0, k, gains);
+    return k;
 }
 
 float LumivantVocoder::getLimit() const
@@ -808,15 +869,8 @@ float LumivantVocoder::getLimit() const
 
 void LumivantVocoder::limitSpectrum(SpectrumBuffer& spectrum) const
 {
-    const int32_t n = getFftSize();
-    const int32_t h = getHalfSize();
-    const float limit = getLimit();
-    float* x = spectrum.floats();
-    for (int32_t k = 0; k < h; ++k) {
-        const float m = magnitude(x, n, k);
-        if (m > limit)
-            scaleBin(x, n, k, limit / m); // the phase is kept
-    }
+    // The limit of this FFT size, worked out when the size was set.
+    limitMagnitudes(spectrum.floats(), getFftSize(), 0, getHalfSize(), limit_.load(std::memory_order_relaxed));
 }
 
 void LumivantVocoder::runCompressor(SpectrumBuffer** spectra, int32_t count, int32_t hop)
@@ -858,12 +912,16 @@ void LumivantVocoder::process(SpectrumBuffer** spectra, int32_t count, int32_t h
     const int32_t mode = getMode();
     const bool useGroups = isGroupVocoding();
     if (useGroups) {
-        computeGroupEdges(groups);
+        computeGroupEdges(groups, true);
         computeGroupLevels(*s0, *s1, patch, groups, mode);
     }
 
-    // 3. What the input displays show.
-    copyInputDisplay(spectra, count);
+    // 3. What the input displays show. The snapshots are taken only while
+    // someone looks at them: decided once per run of hops, at its first.
+    if (hop == 0)
+        snapshotsWanted_ = takeSnapshotsWanted();
+    if (snapshotsWanted_)
+        copyInputDisplay(spectra, count);
 
     // 4. Vocoding and the output stages.
     float* x0 = s0->floats();
@@ -871,55 +929,43 @@ void LumivantVocoder::process(SpectrumBuffer** spectra, int32_t count, int32_t h
     SpectrumBuffer* pair[2] = {s0, s1};
     switch (mode) {
     case 1: // A x B: A carries, B's magnitudes shape it
-        if (useGroups) {
+        if (useGroups)
             shapeByGroups(*s0, binGainsA_.get(), groupEdgesA_, groupLevelsB_, patch, groups);
-        } else {
-            for (int32_t k = 0; k < h; ++k)
-                scaleBin(x0, n, k, magnitude(x1, n, k));
-        }
-        copyVocodedSpectra(&s0, 1);
+        else
+            scaleBinsByMagnitudes(x0, x1, n, 0, h);
+        if (snapshotsWanted_)
+            copyVocodedSpectra(&s0, 1);
         runCompressor(&s0, 1, hop);
         limitSpectrum(*s0);
         runGainTrim(&s0, 1, hop);
         s1->copyFrom(*s0);
         break;
     case 2: // B x A: B carries, A's magnitudes shape it
-        if (useGroups) {
+        if (useGroups)
             shapeByGroups(*s1, binGainsB_.get(), groupEdgesB_, groupLevelsA_, patch, groups);
-        } else {
-            for (int32_t k = 0; k < h; ++k)
-                scaleBin(x1, n, k, magnitude(x0, n, k));
-        }
-        copyVocodedSpectra(&s1, 1);
+        else
+            scaleBinsByMagnitudes(x1, x0, n, 0, h);
+        if (snapshotsWanted_)
+            copyVocodedSpectra(&s1, 1);
         runCompressor(&s1, 1, hop);
         limitSpectrum(*s1);
         runGainTrim(&s1, 1, hop);
         s0->copyFrom(*s1);
         break;
     case 3: { // both directions: left A x B, right B x A with A as it was
-        SpectrumBuffer* saved = holds(savedA_.get(), n) ? savedA_.get() : nullptr;
+        // A as it was: only the per-bin path reads it (the group path works
+        // from the levels, taken before).
+        SpectrumBuffer* saved = !useGroups && holds(savedA_.get(), n) ? savedA_.get() : nullptr;
         if (saved)
             saved->copyFrom(*s0);
         if (useGroups) {
             // Both from the levels of this hop; no curve smoothing here.
-            for (int side = 0; side < 2; ++side) {
-                float* x = side == 0 ? x1 : x0;
-                const std::atomic<int32_t>* edges = side == 0 ? groupEdgesB_ : groupEdgesA_;
-                const float* levels = side == 0 ? groupLevelsA_ : groupLevelsB_;
-                int32_t k = 0;
-                for (int32_t g = 0; g < groups; ++g) {
-                    const int32_t source = patch.sourceOf(g, groups);
-                    const float v = source >= 0 ? levels[source] : 0.0f;
-                    for (const int32_t edge = edges[g].load(std::memory_order_relaxed); k < edge && k < h; ++k)
-                        scaleBin(x, n, k, v);
-                }
-            }
+            scaleByGroupLevels(x1, binGainsB_.get(), groupEdgesB_, groupLevelsA_, patch, groups);
+            scaleByGroupLevels(x0, binGainsA_.get(), groupEdgesA_, groupLevelsB_, patch, groups);
         } else if (saved) {
-            const float* a = saved->floats();
-            for (int32_t k = 0; k < h; ++k) {
-                scaleBin(x0, n, k, magnitude(x1, n, k));
-                scaleBin(x1, n, k, magnitude(a, n, k));
-            }
+            // Left first: it reads B before B is shaped.
+            scaleBinsByMagnitudes(x0, x1, n, 0, h);
+            scaleBinsByMagnitudes(x1, saved->floats(), n, 0, h);
         } else {
             // Without the copy each bin's two magnitudes are taken first.
             for (int32_t k = 0; k < h; ++k) {
@@ -929,7 +975,8 @@ void LumivantVocoder::process(SpectrumBuffer** spectra, int32_t count, int32_t h
                 scaleBin(x1, n, k, ma);
             }
         }
-        copyVocodedSpectra(&s1, 1);
+        if (snapshotsWanted_)
+            copyVocodedSpectra(&s1, 1);
         runCompressor(pair, 2, hop);
         limitSpectrum(*s0);
         limitSpectrum(*s1);
@@ -943,7 +990,8 @@ void LumivantVocoder::process(SpectrumBuffer** spectra, int32_t count, int32_t h
     }
 
     // 5. What the output displays show.
-    copyOutputDisplay(spectra, count);
+    if (snapshotsWanted_)
+        copyOutputDisplay(spectra, count);
     setProcessing(false);
 }
 

@@ -313,7 +313,24 @@ private:
     void runEffect(EffectSlot& slot, SpectrumBuffer* spectrum, int32_t hop);
     void forwardMidi(EffectSlot& slot, int type, int channel, int data1, int data2);
 
-    void computeGroupEdges(int32_t groups);
+    // What the edges of both channels depend on.
+    struct ChannelEdgeShape
+    {
+        float bandwidth;
+        float offset;
+        bool operator==(const ChannelEdgeShape&) const = default;
+    };
+    struct EdgeShape
+    {
+        ChannelEdgeShape channels[2];
+        int32_t halfSize;
+        int32_t groups;
+        bool operator==(const EdgeShape&) const = default;
+    };
+
+    // hop: the audio thread's call, which skips the work when nothing the
+    // edges depend on has changed since its last call.
+    void computeGroupEdges(int32_t groups, bool hop);
     void setGroupEdge(int channel, int group, int32_t edge, int32_t groups);
     void setLastGroupEdges(int32_t groups);
     void computeGroupLevels(const SpectrumBuffer& s0, const SpectrumBuffer& s1, const Zuordnung& patch,
@@ -322,6 +339,12 @@ private:
     // leak upwards (smoothCurve), then scales the carrier by it.
     void shapeByGroups(SpectrumBuffer& carrier, float* gains, const std::atomic<int32_t>* edges,
                        const float* modulatorLevels, const Zuordnung& patch, int32_t groups);
+    // Scales the bins of each carrier group by the level it takes (0 for a
+    // switched-off group), through the curve gains when there is one (it is
+    // left holding the levels, unsmoothed); answers the bin after the last
+    // group's edge.
+    int32_t scaleByGroupLevels(float* x, float* gains, const std::atomic<int32_t>* edges, const float* levels,
+                               const Zuordnung& patch, int32_t groups) const;
     void limitSpectrum(SpectrumBuffer& x) const;
     void runCompressor(SpectrumBuffer** spectra, int32_t count, int32_t hop);
     void runGainTrim(SpectrumBuffer** spectra, int32_t count, int32_t hop);
@@ -347,12 +370,20 @@ private:
     std::atomic<float> levelSmoothing_{1.0f};
     std::atomic<float> curveSpread_{0.0f};
     float limitDb_ = defaultLimitDb;
+    std::atomic<float> limit_{0.0f}; // getLimit() of the current FFT size
+    // Audio thread only: what the edges were last worked out from there.
+    EdgeShape hopEdgeShape_{};
+    // Audio thread only: this run of hops takes the display snapshots.
+    bool snapshotsWanted_ = true;
+    std::atomic<bool> edgesCurrent_{false};
     float groupLevelsA_[maxGroups] = {};
     float groupLevelsB_[maxGroups] = {};
     float previousLevelsA_[maxGroups] = {};
     float previousLevelsB_[maxGroups] = {};
     std::unique_ptr<float[]> binGainsB_;
     std::unique_ptr<float[]> binGainsA_;
+    // Audio thread: the magnitudes of one spectrum's bins, for the group levels.
+    std::unique_ptr<float[]> binMagnitudes_;
     int32_t binGainCapacity_ = 0;
     std::atomic<float> params_[parameterCount];
     Zuordnung patches_[bandSettingCount];

@@ -54,6 +54,15 @@ void VocoderBase::copySnapshot(DisplaySpectrum* const* targets, SpectrumBuffer**
             targets[i]->take(*spectra[i]);
 }
 
+bool VocoderBase::takeSnapshotsWanted()
+{
+    bool read = false;
+    for (auto& snapshot : snapshots_)
+        if (snapshot && snapshot->takeReadMark())
+            read = true;
+    return read || areDisplaysShown();
+}
+
 void VocoderBase::copyInputDisplay(SpectrumBuffer** spectra, int32_t count)
 {
     copySnapshot(inputDisplaySpectra_, spectra, count);

@@ -19,8 +19,9 @@ class DisplaySpectrum;
 // slots, vocoded spectra before the output stages, final output spectra) and a
 // set of plain flags and constant queries the core inherits unchanged.
 //
-// The snapshots are written on the audio thread once per hop and read by the
-// editor's timer on the GUI thread without a lock, also while the engine
+// The snapshots are written on the audio thread once per hop (by the core,
+// while they are shown or were read since its last run of hops) and read by
+// the editor's timer on the GUI thread without a lock, also while the engine
 // changes the FFT size. So they are DisplaySpectrum objects (relaxed atomic
 // elements and size: no data race, a drawing may only mix two hops), made
 // once, at construction, for the largest FFT size (displayCapacity elements),
@@ -96,6 +97,16 @@ public:
     // Elements of the current snapshots (N), 0 when none are taken.
     int32_t getDisplaySize() const { return displaySize_.load(std::memory_order_acquire); }
 
+    // Whether an editor shows the snapshots. The plug-in's editor glue
+    // clears it while no editor window is open and sets it while one is;
+    // true from the start, for every other owner of a core.
+    void setDisplaysShown(bool shown) { displaysShown_.store(shown, std::memory_order_relaxed); }
+    bool areDisplaysShown() const { return displaysShown_.load(std::memory_order_relaxed); }
+    // Audio thread, once per run of hops: whether the core should take its
+    // snapshots, i.e. they are shown or one was read since the last call
+    // (the read marks are taken).
+    bool takeSnapshotsWanted();
+
 private:
     void copySnapshot(DisplaySpectrum* const* targets, SpectrumBuffer** spectra, int32_t count);
     // Every snapshot becomes n zeros.
@@ -116,4 +127,5 @@ private:
     DisplaySpectrum* inputDisplaySpectra_[displayChannels] = {};
     DisplaySpectrum* outputDisplaySpectra_[displayChannels] = {};
     std::atomic<int32_t> displaySize_{0};
+    std::atomic<bool> displaysShown_{true};
 };

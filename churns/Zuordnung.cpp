@@ -71,11 +71,6 @@ int32_t Zuordnung::getTarget(int group) const
     return (group >= 0 && group < entryCount) ? loadWord(targets_[group]) : -1;
 }
 
-bool Zuordnung::isEnabled(int group) const
-{
-    return group >= 0 && group < entryCount && loadByte(enabled_[group]) != 0;
-}
-
 void Zuordnung::setTarget(int group, int32_t target)
 {
     if (group >= 0 && group < entryCount)
@@ -86,14 +81,6 @@ void Zuordnung::setEnabled(int group, bool on)
 {
     if (group >= 0 && group < entryCount)
         storeByte(enabled_[group], on ? 1 : 0);
-}
-
-int32_t Zuordnung::sourceOf(int group, int n) const
-{
-    if (!isEnabled(group))
-        return -1;
-    const int32_t target = loadWord(targets_[group]);
-    return (target >= 0 && target < n && target < entryCount) ? target : -1;
 }
 
 bool Zuordnung::validTargets(const int32_t* targets, int32_t groupCount)

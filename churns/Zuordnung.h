@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class Stream_GP;
@@ -58,14 +59,26 @@ public:
     uint8_t* getEnabled() { return enabled_; }
 
     int32_t getTarget(int group) const;
-    bool isEnabled(int group) const;
+    // Inline: the hop asks for every group.
+    bool isEnabled(int group) const
+    {
+        return group >= 0 && group < entryCount &&
+               std::atomic_ref<uint8_t>(const_cast<uint8_t&>(enabled_[group])).load(std::memory_order_relaxed) != 0;
+    }
     void setTarget(int group, int32_t target);
     void setEnabled(int group, bool on);
 
     // The modulator group carrier group g takes its level from when n groups
     // are in use: its target, or -1 when g is switched off or its target lies
     // outside 0..n-1 (a damaged map must never index past the levels).
-    int32_t sourceOf(int group, int n) const;
+    int32_t sourceOf(int group, int n) const
+    {
+        if (!isEnabled(group))
+            return -1;
+        const int32_t target =
+            std::atomic_ref<int32_t>(const_cast<int32_t&>(targets_[group])).load(std::memory_order_relaxed);
+        return (target >= 0 && target < n && target < entryCount) ? target : -1;
+    }
 
     // True when every target lies in 0..31 and the first groupCount targets
     // are a permutation of 0..groupCount-1.

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Lumivant APP/SibrantApp.h"
+#include "churns/LumivantVocoder.h"
 #include "forms/Sibrant/SibrantEditor.h"
 #include "vst/SibrantVSTPlug.h"
 
@@ -39,6 +40,8 @@ SibrantVSTEditor::SibrantVSTEditor(SibrantVSTPlug* plugIn, ResourceManager_KGL* 
     }
     if (app)
         app->dialogParent = static_cast<VSTWindow_UIA*>(this);
+    // No window yet: the core need not take its display snapshots.
+    showSpectrumDisplays(false);
 }
 
 SibrantVSTEditor::~SibrantVSTEditor()
@@ -49,6 +52,12 @@ SibrantVSTEditor::~SibrantVSTEditor()
         if (app->editor == getEditorObject())
             app->setEditor(nullptr);
     }
+}
+
+void SibrantVSTEditor::showSpectrumDisplays(bool shown)
+{
+    if (app && app->vocoder)
+        app->vocoder->setDisplaysShown(shown);
 }
 
 SibrantEditor* SibrantVSTEditor::getEditorObject() const
@@ -70,6 +79,7 @@ bool SibrantVSTEditor::open(void* hostWindow)
     const bool opened = Editor_VST::open(hostWindow);
     if (app)
         app->editorOpen.store(opened);
+    showSpectrumDisplays(opened);
     return opened;
 }
 
@@ -77,6 +87,7 @@ void SibrantVSTEditor::close()
 {
     if (app)
         app->editorOpen.store(false);
+    showSpectrumDisplays(false);
     Editor_VST::close();
 }
 

@@ -9,8 +9,8 @@ class SibrantVSTPlug;
 // The instrument's editor glue: made with the plug-in instance, it owns the
 // editor object (which lives as long as the instance, window or not),
 // introduces it to the instrument root, makes its window the parent of the
-// root's dialogs and keeps the root's editor-open flag while the host's
-// window shows it.
+// root's dialogs and keeps the root's editor-open flag (and the vocoder
+// core's displays-shown flag) while the host's window shows it.
 class SibrantVSTEditor : public Editor_VST
 {
 public:
@@ -32,6 +32,9 @@ public:
 
 private:
     SibrantVSTEditor(SibrantVSTPlug* plugIn, ResourceManager_KGL* resources, SibrantEditor* editorObject);
+
+    // The vocoder core takes its display snapshots only while they show.
+    void showSpectrumDisplays(bool shown);
 
     SibrantApp* app;
 };

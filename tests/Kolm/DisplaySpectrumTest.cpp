@@ -89,3 +89,29 @@ TEST(DisplaySpectrum, IgnoresWhatItCannotShowAndClearsToZeros)
 }
 
 } // namespace
+
+TEST(DisplaySpectrum, EveryKindOfReadLeavesAMarkTheWriterTakes)
+{
+    DisplaySpectrum d(16);
+    EXPECT_TRUE(d.takeReadMark()) << "marked from the start";
+    EXPECT_FALSE(d.takeReadMark()) << "taking clears it";
+    SpectrumBuffer s(8, 0, nullptr);
+    d.take(s);
+    d.clear(8);
+    EXPECT_FALSE(d.takeReadMark()) << "writing is no read";
+
+    float out[16];
+    const struct
+    {
+        const char* read;
+        void (*run)(const DisplaySpectrum&, float*);
+    } reads[] = {{"size", [](const DisplaySpectrum& x, float*) { (void)x.size(); }},
+                 {"halfSize", [](const DisplaySpectrum& x, float*) { (void)x.halfSize(); }},
+                 {"value", [](const DisplaySpectrum& x, float*) { (void)x.value(3); }},
+                 {"copyTo", [](const DisplaySpectrum& x, float* o) { (void)x.copyTo(o, 16); }}};
+    for (const auto& r : reads) {
+        r.run(d, out);
+        EXPECT_TRUE(d.takeReadMark()) << r.read;
+        EXPECT_FALSE(d.takeReadMark()) << r.read;
+    }
+}

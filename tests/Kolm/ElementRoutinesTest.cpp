@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "Kolm/ElementRoutines.h"
 
@@ -121,3 +122,133 @@ TEST(ElementRoutines, BlockConverters)
 }
 
 } // namespace
+
+// ---- half-complex spectra, against the formulas bin by bin ----
+
+namespace {
+
+constexpr int32_t hcSize = 64; // N; bins 0..31
+
+std::vector<float> halfComplexSpectrum(unsigned seed)
+{
+    std::vector<float> x(hcSize);
+    for (float& v : x) {
+        seed = seed * 1103515245u + 12345u;
+        v = float(int((seed >> 16) & 0x3FF) - 512) / 64.0f;
+    }
+    x[3] = 0.0f; // a silent bin: real and imaginary part zero
+    x[hcSize - 3] = 0.0f;
+    x[hcSize / 2] = 99.0f; // Nyquist: never touched
+    return x;
+}
+
+double binMagnitude(const std::vector<float>& x, int32_t k)
+{
+    const double re = x[std::size_t(k)];
+    const double im = k > 0 ? x[std::size_t(hcSize - k)] : 0.0;
+    return std::sqrt(re * re + im * im);
+}
+
+// Bin k of out is bin k of in times g[k] inside [first, last), unchanged
+// outside; element N/2 unchanged.
+void expectScaled(const std::vector<float>& in, const std::vector<float>& out, int32_t first, int32_t last,
+                  const std::vector<double>& g)
+{
+    for (int32_t k = 0; k < hcSize / 2; ++k) {
+        const double gain = k >= first && k < last ? g[std::size_t(k)] : 1.0;
+        const double tol = 1e-6 * (1.0 + std::fabs(in[std::size_t(k)] * gain));
+        EXPECT_NEAR(out[std::size_t(k)], in[std::size_t(k)] * gain, tol) << "re " << k;
+        if (k > 0) {
+            EXPECT_NEAR(out[std::size_t(hcSize - k)], in[std::size_t(hcSize - k)] * gain,
+                        1e-6 * (1.0 + std::fabs(in[std::size_t(hcSize - k)] * gain)))
+                << "im " << k;
+        }
+    }
+    EXPECT_EQ(out[hcSize / 2], in[hcSize / 2]);
+}
+
+// Whole spectra, bin 0 alone, short runs in bin order, long runs in lanes,
+// empty and reversed ranges.
+const struct HcRange
+{
+    int32_t first, last;
+} hcRanges[] = {{0, 32}, {0, 1}, {1, 2}, {0, 5}, {3, 4}, {2, 19}, {1, 32}, {7, 31}, {5, 5}, {9, 4}};
+
+} // namespace
+
+TEST(ElementRoutines, HalfComplexSumsAndPeaksOfMagnitudes)
+{
+    const std::vector<float> x = halfComplexSpectrum(3);
+    for (const HcRange& r : hcRanges) {
+        SCOPED_TRACE(testing::Message() << r.first << ".." << r.last);
+        double sum = 0.0;
+        double peak = 0.0;
+        const double scale = 0.25, floor = 2.0;
+        for (int32_t k = r.first; k < r.last; ++k) {
+            sum += binMagnitude(x, k);
+            const double m = float(binMagnitude(x, k)) * float(scale);
+            if (m >= floor && m > peak)
+                peak = m;
+        }
+        EXPECT_NEAR(sumOfMagnitudes(x.data(), hcSize, r.first, r.last), sum, 1e-5 * (1.0 + sum));
+        // The peak is one of the scaled magnitudes: exact.
+        EXPECT_EQ(peakScaledMagnitude(x.data(), hcSize, r.first, r.last, float(scale), float(floor)), float(peak));
+    }
+    EXPECT_EQ(peakScaledMagnitude(x.data(), hcSize, 0, 32, 1.0f, 1e9f), 0.0f) << "no bin reaches the floor";
+}
+
+TEST(ElementRoutines, HalfComplexScalingsMultiplyBothPartsOfEachBin)
+{
+    const std::vector<float> in = halfComplexSpectrum(5);
+    const std::vector<float> m = halfComplexSpectrum(11);
+    std::vector<float> gains(hcSize / 2);
+    for (std::size_t k = 0; k < gains.size(); ++k)
+        gains[k] = 0.1f * float(k) - 1.0f;
+    for (const HcRange& r : hcRanges) {
+        SCOPED_TRACE(testing::Message() << r.first << ".." << r.last);
+        std::vector<double> constant(hcSize / 2, -1.5), perBin(hcSize / 2), ramp(hcSize / 2), byM(hcSize / 2);
+        for (int32_t k = 0; k < hcSize / 2; ++k) {
+            perBin[std::size_t(k)] = gains[std::size_t(k)];
+            ramp[std::size_t(k)] = 0.5 + (k - r.first) * 0.125;
+            byM[std::size_t(k)] = binMagnitude(m, k);
+        }
+        std::vector<float> out = in;
+        scaleBins(out.data(), hcSize, r.first, r.last, -1.5f);
+        expectScaled(in, out, r.first, r.last, constant);
+        out = in;
+        scaleBinsBy(out.data(), hcSize, r.first, r.last, gains.data());
+        expectScaled(in, out, r.first, r.last, perBin);
+        out = in;
+        scaleBinsByRamp(out.data(), hcSize, r.first, r.last, 0.5f, 0.125f);
+        expectScaled(in, out, r.first, r.last, ramp);
+        out = in;
+        scaleBinsByMagnitudes(out.data(), m.data(), hcSize, r.first, r.last);
+        expectScaled(in, out, r.first, r.last, byM);
+    }
+}
+
+TEST(ElementRoutines, HalfComplexLimitScalesOnlyBinsAboveTheLimitToIt)
+{
+    const std::vector<float> in = halfComplexSpectrum(7);
+    const float limit = 4.0f;
+    for (const HcRange& r : hcRanges) {
+        SCOPED_TRACE(testing::Message() << r.first << ".." << r.last);
+        std::vector<float> out = in;
+        limitMagnitudes(out.data(), hcSize, r.first, r.last, limit);
+        std::vector<double> g(hcSize / 2, 1.0);
+        for (int32_t k = 0; k < hcSize / 2; ++k) {
+            const double mag = binMagnitude(in, k);
+            if (k >= r.first && k < r.last && mag > limit) {
+                g[std::size_t(k)] = limit / mag;
+                EXPECT_NEAR(binMagnitude(out, k), limit, 1e-5) << "phase kept, magnitude at the limit: " << k;
+            } else {
+                // Exactly as before, not merely close.
+                EXPECT_EQ(out[std::size_t(k)], in[std::size_t(k)]) << k;
+                if (k > 0) {
+                    EXPECT_EQ(out[std::size_t(hcSize - k)], in[std::size_t(hcSize - k)]) << k;
+                }
+            }
+        }
+        expectScaled(in, out, r.first, r.last, g);
+    }
+}

@@ -14,6 +14,7 @@
 
 #include "Control Rate Modules/ControlRateModule.h"
 #include "Control Rate Modules/ModulationRow.h"
+#include "Kolm/DisplaySpectrum.h"
 #include "Kolm/MemoryPool.h"
 #include "LumivantVocoderTestHelpers.h"
 #include "SpectrumTestHelpers.h"
@@ -1512,4 +1513,85 @@ TEST(LumivantVocoder, ChunkWithTheEarlierModulationFormat)
     EXPECT_FLOAT_EQ(to.core->getModulationAmount(5, &to.first), 0.25f);
     EXPECT_FLOAT_EQ(to.core->getModulationAmount(3, &to.first), 0.0f);
     EXPECT_FLOAT_EQ(to.core->getFx(0)->getModulationAmount(2, &to.second), 0.5f);
+}
+
+// The hop works the edges out again only when what they depend on changed:
+// every change between hops, and every change back, shows in the edges.
+TEST(LumivantVocoder, TheHopsEdgesFollowEveryChangeOfTheirParameters)
+{
+    const struct Step
+    {
+        int32_t groups;
+        float bandwidth, offset;
+        std::vector<int32_t> edges; // H = 128
+    } steps[] = {
+        {8, 0.0f, 0.0f, {1, 2, 3, 4, 5, 6, 7, 128}},
+        {8, 1.0f, 0.0f, {1, 4, 12, 24, 41, 62, 89, 128}},
+        {8, 1.0f, 0.0f, {1, 4, 12, 24, 41, 62, 89, 128}},
+        {8, 1.0f, 1.0f, {84, 88, 96, 108, 125, 125, 126, 128}},
+        {4, 1.0f, 1.0f, {84, 88, 96, 128}},
+        {8, 1.0f, 1.0f, {84, 88, 96, 108, 125, 125, 126, 128}},
+        {8, 0.0f, 0.0f, {1, 2, 3, 4, 5, 6, 7, 128}},
+    };
+    auto v = makeCore();
+    v->setGroupVocoding(true);
+    Hop hop;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << s.groups << " groups, b " << s.bandwidth << " o " << s.offset);
+        v->setBandCount(s.groups);
+        v->setGroupBandwidth(1, s.bandwidth);
+        v->setGroupOffset(1, s.offset);
+        hop.run(*v);
+        for (int g = 0; g < s.groups; ++g)
+            EXPECT_EQ(v->getGroupEdge(1, g), s.edges[size_t(g)]) << "group " << g;
+    }
+
+    // Edges set outside the hop (here for other values) are not taken for
+    // the hop's own: the next hop works its values out again.
+    v->setGroupBandwidth(1, 1.0f);
+    v->computeGroupEdges();
+    v->setGroupBandwidth(1, 0.0f);
+    hop.run(*v);
+    for (int g = 0; g < 8; ++g)
+        EXPECT_EQ(v->getGroupEdge(1, g), g < 7 ? g + 1 : H) << "group " << g;
+}
+
+// Without an editor showing them, the snapshots are taken only for a
+// reader: in the first run of hops after a read.
+TEST(LumivantVocoder, DisplaySnapshotsAreTakenWhileShownOrAfterARead)
+{
+    auto v = makeCore();
+    v->setMode(0);
+    Hop hop;
+    const DisplaySpectrum& input = *v->getInputDisplaySpectra()[0];
+    const DisplaySpectrum& output = *v->getOutputDisplaySpectra()[1];
+    auto fill = [&](float value) {
+        for (int32_t k = 0; k < N; ++k) {
+            hop.a->floats()[k] = value;
+            hop.b->floats()[k] = value;
+        }
+    };
+    EXPECT_TRUE(v->areDisplaysShown()) << "shown from the start";
+
+    v->setDisplaysShown(false);
+    fill(1.0f);
+    hop.run(*v); // the snapshots start marked as read
+    fill(2.0f);
+    hop.run(*v);
+    hop.run(*v, 1);
+    EXPECT_EQ(input.value(5), 1.0f) << "not read since: not taken";
+    fill(3.0f);
+    hop.run(*v, 1);
+    EXPECT_NE(input.value(5), 3.0f) << "decided at the first hop of a run";
+    fill(3.0f); // the hop worked on it in place
+    hop.run(*v);
+    EXPECT_EQ(input.value(5), 3.0f) << "read: taken";
+    EXPECT_GT(std::fabs(output.value(5)), 0.0f);
+
+    v->setDisplaysShown(true);
+    for (float x : {4.0f, 5.0f}) {
+        fill(x);
+        hop.run(*v);
+    }
+    EXPECT_EQ(input.value(5), 5.0f) << "shown: taken at every hop";
 }
