@@ -52,6 +52,7 @@ struct Sequence
     bool waveSynth;
     std::vector<Note> notes; // in time order
     int blocks;
+    int beatAt = -1; // host-synced with a beat at this frame of every block
 };
 
 Note on(int b, int f, int key, int velocity = 100)
@@ -121,6 +122,11 @@ public:
             unit.setWaveSynth(true);
         }
         unit.container = &container;
+        if (s.beatAt >= 0) {
+            container.hostSynced = true;
+            container.toNextBeat = s.beatAt;
+            container.beat = 1;
+        }
         render(400, nullptr); // the smoothed settings reach the patch
     }
 
@@ -206,6 +212,10 @@ std::vector<Sequence> sequences()
          50},
         {"arpeggiator", {{3, 1.0f}, {4, 0.9f}, {5, 0.5f}}, false,
          {on(0, 20, 60), on(0, 21, 64), on(0, 22, 67), off(30, 0, 60), off(30, 0, 64), off(30, 0, 67)}, 60},
+        {"arpeggiatorShortSteps", {{3, 1.0f}, {4, 1.0f}, {5, 0.25f}, {6, 0.6f}}, false,
+         {on(0, 20, 60), on(1, 21, 64), on(2, 22, 67), off(20, 0, 64), off(25, 0, 60), off(25, 0, 67)}, 40},
+        {"arpeggiatorOnHostBeats", {{3, 1.0f}, {4, 1.0f}, {5, 0.0f}}, false,
+         {on(0, 20, 60), on(0, 21, 64), on(0, 90, 67), off(50, 0, 64), off(55, 0, 60), off(55, 0, 67)}, 70, 77},
         {"waveSynth", {{49, 0.1f}, {52, 0.75f}, {53, 0.0f}}, true, chord({48, 60, 67}, 20), 60},
         {"waveSynthLoopPingPong", {{49, 0.2f}, {52, 0.7f}, {53, 1.0f}, {54, 0.3f}, {55, 0.2f}, {37, 0.7f}, {34, 0.6f}},
          true, chord({55, 62, 70}, 20), 50},
