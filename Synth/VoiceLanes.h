@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+// The lane types the voices' per-sample code is written for, so that one
+// source serves one voice (ScalarLanes) and four voices side by side, one
+// voice per lane of an SSE register (QuadLanes: GCC/clang vector extensions;
+// SSE2 is part of every x86-64, so nothing here needs a newer instruction
+// set).
+//
+// F, I and U are a float, signed and unsigned word per lane; M is the result
+// of a comparison (all bits set in a lane where it holds). Masks combine
+// with & and |; andNot(a, b) is a and not b. The per-sample code never
+// branches on a value that differs between voices: it works out every case
+// and select()s, so each lane takes exactly the arithmetic its voice alone
+// would take, and the lanes give the same floats as one voice at a time.
+struct ScalarLanes
+{
+    using F = float;
+    using I = std::int32_t;
+    using U = std::uint32_t;
+    using M = bool;
+    static constexpr int count = 1;
+
+    static F splat(float x) { return x; }
+    static I splatInt(std::int32_t x) { return x; }
+    static F select(M m, F a, F b) { return m ? a : b; }
+    static I select(M m, I a, I b) { return m ? a : b; }
+    static M andNot(M a, M b) { return a && !b; }
+    static bool any(M m) { return m; }
+    static F abs(F x) { return std::fabs(x); }
+};
+
+struct QuadLanes
+{
+    typedef float F __attribute__((vector_size(16)));
+    typedef std::int32_t I __attribute__((vector_size(16)));
+    typedef std::uint32_t U __attribute__((vector_size(16)));
+    using M = I;
+    static constexpr int count = 4;
+
+    static F splat(float x) { return F{x, x, x, x}; }
+    static I splatInt(std::int32_t x) { return I{x, x, x, x}; }
+    static F select(M m, F a, F b) { return (F)((m & (I)a) | (~m & (I)b)); }
+    static I select(M m, I a, I b) { return (m & a) | (~m & b); }
+    static M andNot(M a, M b) { return a & ~b; }
+    static bool any(M m) { return (m[0] | m[1] | m[2] | m[3]) != 0; }
+    // Clearing the sign bit is fabs for every float.
+    static F abs(F x) { return (F)((I)x & 0x7FFFFFFF); }
+};
