@@ -8,6 +8,7 @@
 #include "Synth/LumivantSampler.h"
 #include "Synth/SynthDisplayCurves.h"
 #include "Synth/SynthVoice.h"
+#include "Synth/SynthVoiceLanes.h"
 #include "Synth/SynthVoiceSettings.h"
 #include "Synth/Synthesizer.h"
 
@@ -295,6 +296,9 @@ protected:
     std::atomic<int> samplerLoopMode{0};
     std::atomic<bool> samplerStartsInLoop{false};
     std::unique_ptr<SynthVoice> voices[maxVoices];
+    // The voices side by side while process() renders (`rendering`).
+    SynthVoiceLanes lanes;
+    bool rendering = false;
     LumivantSampler sampler;
     std::unique_ptr<AudioBuffer> sample;
     // The switches last passed to the sampler (-1: none yet).

@@ -1,0 +1,48 @@
+#include "Synth/SynthVoiceLanes.h"
+
+void SynthVoiceLanes::take(int voice, const SynthVoice& from)
+{
+    Group& g = groups[voice / width];
+    const int lane = voice % width;
+    forEachSampleField(g, from, [lane](auto& lanes, const auto& value) { lanes[lane] = value; });
+    if (from.isSounding())
+        live |= 1u << voice;
+    else
+        live &= ~(1u << voice);
+}
+
+void SynthVoiceLanes::give(int voice, SynthVoice& to) const
+{
+    const Group& g = groups[voice / width];
+    const int lane = voice % width;
+    forEachSampleField(g, to, [lane](const auto& lanes, auto& value) { value = lanes[lane]; });
+}
+
+SynthVoiceLanes::Lanes::M SynthVoiceLanes::laneMask(std::uint32_t lanes)
+{
+    Lanes::M m;
+    for (int l = 0; l < width; ++l)
+        m[l] = (lanes >> l & 1u) != 0 ? -1 : 0;
+    return m;
+}
+
+void SynthVoiceLanes::endLanes(int group, std::uint32_t ended, SynthVoice* const* voices)
+{
+    for (int l = 0; l < width; ++l) {
+        if (!(ended >> l & 1u))
+            continue;
+        const int v = group * width + l;
+        if (voices[v])
+            give(v, *voices[v]);
+        live &= ~(1u << v);
+    }
+}
+
+int SynthVoiceLanes::renderOscillators(int group, int n, const RunContext& c, SynthVoice* const* voices, F* out)
+{
+    const float twoOverRate = c.twoOverRate;
+    const float dcCoefficient = c.dcCoefficient;
+    return render(group, n, c, voices, out, [twoOverRate, dcCoefficient](Group& g, const SynthVoiceSettings& s, std::uint32_t) {
+        return oscillatorSample<Lanes>(g, s, twoOverRate, dcCoefficient);
+    });
+}
