@@ -433,18 +433,15 @@ void SibrantSynthesizer::process(float** buffers, float** /*outputs*/, int frame
         run.dcCoefficient = c.dcCoefficient;
         run.fastCoefficient = c.fastCoefficient;
         run.silenceThreshold = c.silenceThreshold;
-        int through = 0;
-        for (int g = 0; g < groups; ++g) {
+        for (int g = 0; g < groups; ++g)
             rendered[g] = lanes.isGroupLive(g);
-            if (!rendered[g])
-                continue;
-            if (!synthFromSamples) {
-                through = std::max(through, lanes.renderOscillators(g, n, run, objects, laneOut[g]));
-                continue;
-            }
+        int through = 0;
+        if (!synthFromSamples) {
+            through = lanes.renderOscillators(groups, n, run, objects, laneOut);
+        } else {
             // In the wave synth the LFO's second pitch depth moves the speed
             // and the two symmetry depths move the loop.
-            auto samples = [&](std::uint32_t sounding) {
+            auto samples = [&](int g, std::uint32_t sounding) {
                 F x = SynthVoiceLanes::Lanes::splat(0.0f);
                 if (samplesHeld)
                     return x;
@@ -461,7 +458,7 @@ void SibrantSynthesizer::process(float** buffers, float** /*outputs*/, int frame
                 }
                 return x;
             };
-            through = std::max(through, lanes.renderSignal(g, n, run, objects, laneOut[g], samples));
+            through = lanes.renderSignal(groups, n, run, objects, laneOut, samples);
         }
 
         for (int k = 0; k < n; ++k) {

@@ -19,6 +19,11 @@ float keepWithin(float x, float lo, float hi)
     return std::max(lo, std::min(x, hi));
 }
 
+SynthVoiceSampleSettings<ScalarLanes> sampleSettings(const SynthVoice::Context& c)
+{
+    return {*c.settings, c.twoOverRate, c.dcCoefficient, c.fastCoefficient, c.silenceThreshold};
+}
+
 } // namespace
 
 void SynthVoice::reset()
@@ -195,10 +200,10 @@ void SynthVoice::controlPeriod(const Context& c)
 
 float SynthVoice::renderOscillators(const Context& c)
 {
-    return oscillatorSample<ScalarLanes>(*this, *c.settings, c.twoOverRate, c.dcCoefficient);
+    return oscillatorSample<ScalarLanes>(*this, sampleSettings(c), true);
 }
 
 float SynthVoice::finish(const Context& c, float signal)
 {
-    return finishSample<ScalarLanes>(*this, *c.settings, c.fastCoefficient, c.silenceThreshold, signal);
+    return finishSample<ScalarLanes>(*this, sampleSettings(c), signal, true);
 }

@@ -38,11 +38,11 @@ void SynthVoiceLanes::endLanes(int group, std::uint32_t ended, SynthVoice* const
     }
 }
 
-int SynthVoiceLanes::renderOscillators(int group, int n, const RunContext& c, SynthVoice* const* voices, F* out)
+int SynthVoiceLanes::renderOscillators(int groupsUsed, int n, const RunContext& c, SynthVoice* const* voices,
+                                       F (*out)[maxRun])
 {
-    const float twoOverRate = c.twoOverRate;
-    const float dcCoefficient = c.dcCoefficient;
-    return render(group, n, c, voices, out, [twoOverRate, dcCoefficient](Group& g, const SynthVoiceSettings& s, std::uint32_t) {
-        return oscillatorSample<Lanes>(g, s, twoOverRate, dcCoefficient);
-    });
+    return render(groupsUsed, n, c, voices, out,
+                  [](Group& g, const SynthVoiceSampleSettings<Lanes>& s, Lanes::M live, int, std::uint32_t) {
+                      return oscillatorSample<Lanes>(g, s, live);
+                  });
 }

@@ -51,22 +51,26 @@ public:
     std::uint32_t liveVoices() const { return live; }
     bool isGroupLive(int group) const { return (live >> (group * width) & laneBits) != 0; }
 
-    // Renders n samples (at most maxRun) of one group whose voices play the
-    // oscillators, or, with `source`, a signal the caller gives per sample
-    // (source(laneMask) -> F, called once per sample for the lanes that
-    // sound, before the filter). out[i] gets each lane's output, 0 in lanes
-    // that do not sound. A voice that ends is given back to voices[v] at
-    // that sample. Answers the number of samples through which a voice of
-    // the group sounded.
-    int renderOscillators(int group, int n, const RunContext& c, SynthVoice* const* voices, F* out);
+    // Renders n samples (at most maxRun) of the first `groupsUsed` groups,
+    // sample by sample and within a sample group by group, so that the
+    // groups' chains of dependent operations run side by side. The voices
+    // play the oscillators, or, with `source`, a signal the caller gives
+    // (source(group, laneBits) -> F, called once per sample and group for
+    // the lanes that sound, in the order of the voices). out[g][i] gets each
+    // lane's output, 0 in lanes that do not sound. A voice that ends is given
+    // back to voices[v] at that sample. Answers the number of samples
+    // through which some voice sounded.
+    int renderOscillators(int groupsUsed, int n, const RunContext& c, SynthVoice* const* voices, F (*out)[maxRun]);
     template <class Source>
-    int renderSignal(int group, int n, const RunContext& c, SynthVoice* const* voices, F* out, Source&& source);
+    int renderSignal(int groupsUsed, int n, const RunContext& c, SynthVoice* const* voices, F (*out)[maxRun],
+                     Source&& source);
 
 private:
     static constexpr std::uint32_t laneBits = (1u << width) - 1u;
 
     template <class Source>
-    int render(int group, int n, const RunContext& c, SynthVoice* const* voices, F* out, Source&& source);
+    int render(int groupsUsed, int n, const RunContext& c, SynthVoice* const* voices, F (*out)[maxRun],
+               Source&& source);
     static Lanes::M laneMask(std::uint32_t lanes);
     // The lanes of `ended` (a lane mask) given back, and no longer live.
     void endLanes(int group, std::uint32_t ended, SynthVoice* const* voices);
@@ -76,44 +80,50 @@ private:
 };
 
 template <class Source>
-int SynthVoiceLanes::render(int group, int n, const RunContext& c, SynthVoice* const* voices, F* out,
+int SynthVoiceLanes::render(int groupsUsed, int n, const RunContext& c, SynthVoice* const* voices, F (*out)[maxRun],
                             Source&& source)
 {
-    // The settings are copied so that the compiler knows the voices' stores
-    // leave them alone, and can keep them out of the loop.
-    const SynthVoiceSettings s = *c.settings;
-    Group& g = groups[group];
+    const SynthVoiceSampleSettings<Lanes> s(*c.settings, c.twoOverRate, c.dcCoefficient, c.fastCoefficient,
+                                            c.silenceThreshold);
     const F zero = Lanes::splat(0.0f);
-    std::uint32_t lanes = live >> (group * width) & laneBits;
-    Lanes::M liveMask = laneMask(lanes);
+    std::uint32_t lanes[groupCount];
+    Lanes::M liveMask[groupCount];
+    for (int g = 0; g < groupsUsed; ++g) {
+        lanes[g] = live >> (g * width) & laneBits;
+        liveMask[g] = laneMask(lanes[g]);
+    }
     int through = 0;
     for (int i = 0; i < n; ++i) {
-        if (!lanes) {
-            out[i] = zero;
-            continue;
-        }
-        through = i + 1;
-        const Lanes::M sounding = (g.envState != 0) & liveMask;
-        const F signal = source(g, s, lanes);
-        const F y = finishSample<Lanes>(g, s, c.fastCoefficient, c.silenceThreshold, signal);
-        out[i] = Lanes::select(sounding, y, zero);
-        const Lanes::M ended = Lanes::andNot(sounding, g.envState != 0);
-        if (Lanes::any(ended)) {
-            std::uint32_t bits = 0;
-            for (int l = 0; l < width; ++l)
-                bits |= ended[l] != 0 ? 1u << l : 0u;
-            endLanes(group, bits, voices);
-            lanes &= ~bits;
-            liveMask = laneMask(lanes);
+        for (int g = 0; g < groupsUsed; ++g) {
+            if (!lanes[g]) {
+                out[g][i] = zero;
+                continue;
+            }
+            through = i + 1;
+            Group& v = groups[g];
+            const Lanes::M sounding = (v.envState != 0) & liveMask[g];
+            const F signal = source(v, s, liveMask[g], g, lanes[g]);
+            const F y = finishSample<Lanes>(v, s, signal, liveMask[g]);
+            out[g][i] = Lanes::select(sounding, y, zero);
+            const Lanes::M ended = Lanes::andNot(sounding, v.envState != 0);
+            if (Lanes::any(ended)) {
+                std::uint32_t bits = 0;
+                for (int l = 0; l < width; ++l)
+                    bits |= ended[l] != 0 ? 1u << l : 0u;
+                endLanes(g, bits, voices);
+                lanes[g] &= ~bits;
+                liveMask[g] = laneMask(lanes[g]);
+            }
         }
     }
     return through;
 }
 
 template <class Source>
-int SynthVoiceLanes::renderSignal(int group, int n, const RunContext& c, SynthVoice* const* voices, F* out,
-                                  Source&& source)
+int SynthVoiceLanes::renderSignal(int groupsUsed, int n, const RunContext& c, SynthVoice* const* voices,
+                                  F (*out)[maxRun], Source&& source)
 {
-    return render(group, n, c, voices, out,
-                  [&source](Group&, const SynthVoiceSettings&, std::uint32_t lanes) { return source(lanes); });
+    return render(groupsUsed, n, c, voices, out,
+                  [&source](Group&, const SynthVoiceSampleSettings<Lanes>&, Lanes::M, int group,
+                            std::uint32_t bits) { return source(group, bits); });
 }
