@@ -41,8 +41,22 @@ void SynthVoiceLanes::endLanes(int group, std::uint32_t ended, SynthVoice* const
 int SynthVoiceLanes::renderOscillators(int groupsUsed, int n, const RunContext& c, SynthVoice* const* voices,
                                        F (*out)[maxRun])
 {
+    // The oscillators first for the whole run, then the filter and the
+    // envelope: each loop keeps fewer values at hand. A voice that ends
+    // inside the run has its oscillators run on to the run's end, which
+    // nothing hears (its next start resets them).
+    const SynthVoiceSampleSettings<Lanes> s(*c.settings, c.twoOverRate, c.dcCoefficient, c.fastCoefficient,
+                                            c.silenceThreshold);
+    F signals[groupCount][maxRun];
+    Lanes::M liveMask[groupCount];
+    for (int g = 0; g < groupsUsed; ++g)
+        liveMask[g] = laneMask(live >> (g * width) & laneBits);
+    for (int i = 0; i < n; ++i)
+        for (int g = 0; g < groupsUsed; ++g)
+            if (isGroupLive(g))
+                signals[g][i] = oscillatorSample<Lanes>(groups[g], s, liveMask[g]);
     return render(groupsUsed, n, c, voices, out,
-                  [](Group& g, const SynthVoiceSampleSettings<Lanes>& s, Lanes::M live, int, std::uint32_t) {
-                      return oscillatorSample<Lanes>(g, s, live);
+                  [&signals](const SynthVoiceSampleSettings<Lanes>&, int i, int g, std::uint32_t) {
+                      return signals[g][i];
                   });
 }

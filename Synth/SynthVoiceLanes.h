@@ -17,9 +17,10 @@
 // block's start (take), and gives it back to its object before anything
 // else reads or changes the voice (give): at its control period, a note on
 // or off, the block's end, and at the very sample it ends, so that an
-// ended voice keeps the state it ended with. Lanes that are not live are
-// computed along with their group but are never given back and add
-// nothing to the mix.
+// ended voice keeps the envelope and filter state it ended with (its
+// oscillators may have run on to the end of the run, which nothing hears:
+// a start resets them). Lanes that are not live are computed along with
+// their group but are never given back and add nothing to the mix.
 class SynthVoiceLanes
 {
 public:
@@ -56,7 +57,8 @@ public:
     // groups' chains of dependent operations run side by side. The voices
     // play the oscillators, or, with `source`, a signal the caller gives
     // (source(group, laneBits) -> F, called once per sample and group for
-    // the lanes that sound, in the order of the voices). out[g][i] gets each
+    // the lanes that sound, in the order of the voices, and never for a
+    // voice after the sample it ends). out[g][i] gets each
     // lane's output, 0 in lanes that do not sound. A voice that ends is given
     // back to voices[v] at that sample. Answers the number of samples
     // through which some voice sounded.
@@ -102,7 +104,7 @@ int SynthVoiceLanes::render(int groupsUsed, int n, const RunContext& c, SynthVoi
             through = i + 1;
             Group& v = groups[g];
             const Lanes::M sounding = (v.envState != 0) & liveMask[g];
-            const F signal = source(v, s, liveMask[g], g, lanes[g]);
+            const F signal = source(s, i, g, lanes[g]);
             const F y = finishSample<Lanes>(v, s, signal, liveMask[g]);
             out[g][i] = Lanes::select(sounding, y, zero);
             const Lanes::M ended = Lanes::andNot(sounding, v.envState != 0);
@@ -124,6 +126,7 @@ int SynthVoiceLanes::renderSignal(int groupsUsed, int n, const RunContext& c, Sy
                                   F (*out)[maxRun], Source&& source)
 {
     return render(groupsUsed, n, c, voices, out,
-                  [&source](Group&, const SynthVoiceSampleSettings<Lanes>&, Lanes::M, int group,
-                            std::uint32_t bits) { return source(group, bits); });
+                  [&source](const SynthVoiceSampleSettings<Lanes>&, int, int group, std::uint32_t bits) {
+                      return source(group, bits);
+                  });
 }
