@@ -32,9 +32,11 @@ class Stream_GP;
 //
 // Threads: parameters are relaxed atomics written by the GUI, the host and
 // learnt controllers; the program hand-over to the audio thread is the
-// atomic `pendingProgram`. process() renders per sample on the audio thread:
-// the voices (SynthVoice) are summed, freed of DC, passed through the chorus
-// and scaled by the volume; parameters, modulation and pitches are taken once
+// atomic `pendingProgram`. process() renders on the audio thread in runs of
+// samples between MIDI events, control periods and keyboard steps: the
+// voices (SynthVoice) render four at a time side by side (SynthVoiceLanes),
+// are summed in their order, freed of DC, passed through the chorus and
+// scaled by the volume; parameters, modulation and pitches are taken once
 // every 64 samples. In the wave synth the voices take their signal from the
 // sample voices (LumivantSampler) instead of the two oscillators.
 class SibrantSynthesizer : public Synthesizer
