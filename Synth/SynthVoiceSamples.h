@@ -150,6 +150,20 @@ OSTRUNE_VOICE_INLINE typename L::F filterStage(typename L::F x, typename L::F k,
     return s.filterLow * low + s.filterBand * band + s.filterHigh * high;
 }
 
+// A sample without an edge: the wave goes on along its segment, the falling
+// ramp from -1 up to the symmetry point at its low pulse level (onFall), or
+// the rising ramp (held at its top while `hold` is 1) at its high level.
+template <class L>
+OSTRUNE_VOICE_INLINE void alongSegment(typename L::F h, typename L::F sym, typename L::F slopeFall,
+                                       typename L::F slopeRise, typename L::F hold, typename L::M onFall,
+                                       typename L::F& r, typename L::F& x)
+{
+    const typename L::F fall = 1.0f - (1.0f + h) * slopeFall;
+    const typename L::F rise = (h - sym) * slopeRise - 1.0f;
+    r = L::select(onFall, fall, (1.0f - hold) * rise + hold);
+    x = L::select(onFall, sym - 1.0f, sym + 1.0f);
+}
+
 } // namespace synthvoice
 
 // The signal of one sample from the two oscillators. `live` masks the lanes
@@ -189,11 +203,8 @@ OSTRUNE_VOICE_INLINE typename L::F oscillatorSample(SynthVoiceSamples<L>& v, con
         const M crosses = seg0 & (h >= sym - v.harmInc1 * 0.5f);
         const M wraps = seg1 & (h >= one - v.harmInc1 * 0.5f);
         if (!L::any((sync | crosses | wraps) & live)) {
-            // Most samples: no edge in any lane, each wave goes on along its segment.
-            const F fall = 1.0f - (1.0f + h) * v.slopeFall1;
-            const F rise = (h - sym) * v.slopeRise1 - 1.0f;
-            r = L::select(seg0, fall, (1.0f - v.hold1) * rise + v.hold1);
-            x = L::select(seg0, sym - 1.0f, sym + 1.0f);
+            // Most samples: no edge in any lane.
+            synthvoice::alongSegment<L>(h, sym, v.slopeFall1, v.slopeRise1, v.hold1, seg0, r, x);
             v.phase1 = p;
             v.harmPhase1 = h;
         } else {
@@ -260,10 +271,7 @@ OSTRUNE_VOICE_INLINE typename L::F oscillatorSample(SynthVoiceSamples<L>& v, con
             const M crosses = hp >= sym - halfH;
             const M wraps = hp >= one - halfH;
             if (!L::any((sync | (first & crosses) | L::andNot(wraps, first)) & live)) {
-                const F fall = 1.0f - (1.0f + hp) * v.slopeFall2;
-                const F rise = (hp - sym) * v.slopeRise2 - 1.0f;
-                r = L::select(first, fall, (1.0f - v.hold2) * rise + v.hold2);
-                x = L::select(first, sym - 1.0f, sym + 1.0f);
+                synthvoice::alongSegment<L>(hp, sym, v.slopeFall2, v.slopeRise2, v.hold2, first, r, x);
                 v.phase2 = p;
                 v.harmPhase2 = hp;
                 done = true;
