@@ -359,6 +359,38 @@ float SibrantSynthesizer::chorus(float y)
     return chorusLastRead * smoothed.chorusMix + (1.0f - smoothed.chorusMix) * y;
 }
 
+float SibrantSynthesizer::outputStage(float mix, bool sounding)
+{
+    float signal = 0.0f;
+    if (sounding)
+        outputSettled = false;
+    if (!outputSettled) {
+        const float y = mix - dcState;
+        dcState += y * dcCoefficient + 1e-12f;
+        signal = y;
+        if (chorusLine && chorusLength > 0 && smoothed.chorusMix != 0.0f)
+            signal = chorus(y);
+        // Once nothing has sounded for longer than the chorus line and the
+        // tails are far below hearing, the states are cleared.
+        if (!sounding && std::fabs(signal) < 1e-7f && std::fabs(dcState) < 1e-7f) {
+            if (++quietSamples > chorusLength + 64) {
+                outputSettled = true;
+                quietSamples = 0;
+                dcState = 0.0f;
+                chorusLastRead = 0.0f;
+                if (chorusLine)
+                    std::fill(chorusLine, chorusLine + chorusLength, 0.0f);
+            }
+        } else {
+            quietSamples = 0;
+        }
+    } else if (chorusLine && chorusLength > 0 && smoothed.chorusMix != 0.0f) {
+        // The delay keeps gliding so that the next note finds it in place.
+        chorusDelay += (smoothed.chorusDelayMs + chorusLfoOffset - chorusDelay) * omegaNote20 + 1e-12f;
+    }
+    return signal;
+}
+
 void SibrantSynthesizer::process(float** buffers, float** /*outputs*/, int frames)
 {
     // The engine hands the units its channel buffers as the first argument.
@@ -471,35 +503,7 @@ void SibrantSynthesizer::process(float** buffers, float** /*outputs*/, int frame
                 for (int l = 0; l < SynthVoiceLanes::width; ++l)
                     mix += y[l];
             }
-            const bool sounding = k < through;
-            float signal = 0.0f;
-            if (sounding)
-                outputSettled = false;
-            if (!outputSettled) {
-                const float y = mix - dcState;
-                dcState += y * dcCoefficient + 1e-12f;
-                signal = y;
-                if (chorusLine && chorusLength > 0 && smoothed.chorusMix != 0.0f)
-                    signal = chorus(y);
-                // Once nothing has sounded for longer than the chorus line and the
-                // tails are far below hearing, the states are cleared.
-                if (!sounding && std::fabs(signal) < 1e-7f && std::fabs(dcState) < 1e-7f) {
-                    if (++quietSamples > chorusLength + 64) {
-                        outputSettled = true;
-                        quietSamples = 0;
-                        dcState = 0.0f;
-                        chorusLastRead = 0.0f;
-                        if (chorusLine)
-                            std::fill(chorusLine, chorusLine + chorusLength, 0.0f);
-                    }
-                } else {
-                    quietSamples = 0;
-                }
-            } else if (chorusLine && chorusLength > 0 && smoothed.chorusMix != 0.0f) {
-                // The delay keeps gliding so that the next note finds it in place.
-                chorusDelay += (smoothed.chorusDelayMs + chorusLfoOffset - chorusDelay) * omegaNote20 + 1e-12f;
-            }
-            out[i + k] = signal * smoothed.volume;
+            out[i + k] = outputStage(mix, k < through) * smoothed.volume;
             controlCounter = (controlCounter + 1) & 63;
         }
         i += n;

@@ -248,6 +248,9 @@ protected:
     void applySamplerSwitches();
     // One sample of the chorus for signal y.
     float chorus(float y);
+    // The voices' sum of one sample freed of DC and through the chorus
+    // (before the volume); `sounding`: some voice sounded in the sample.
+    float outputStage(float mix, bool sounding);
     // Audio thread: what the display curves read (the smoothed record and
     // the filter limit), and the sample voice started last with its play
     // position.
