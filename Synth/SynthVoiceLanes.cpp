@@ -51,10 +51,14 @@ int SynthVoiceLanes::renderOscillators(int groupsUsed, int n, const RunContext& 
     Lanes::M liveMask[groupCount];
     for (int g = 0; g < groupsUsed; ++g)
         liveMask[g] = laneMask(live >> (g * width) & laneBits);
-    for (int i = 0; i < n; ++i)
-        for (int g = 0; g < groupsUsed; ++g)
-            if (isGroupLive(g))
-                signals[g][i] = oscillatorSample<Lanes>(groups[g], s, liveMask[g]);
+    for (int g = 0; g < groupsUsed; ++g) {
+        if (!isGroupLive(g))
+            continue;
+        Group v = groups[g];
+        for (int i = 0; i < n; ++i)
+            signals[g][i] = oscillatorSample<Lanes>(v, s, liveMask[g]);
+        groups[g] = v;
+    }
     return render(groupsUsed, n, c, voices, out,
                   [&signals](const SynthVoiceSampleSettings<Lanes>&, int i, int g, std::uint32_t) {
                       return signals[g][i];
