@@ -359,6 +359,38 @@ float SibrantSynthesizer::chorus(float y)
     return chorusLastRead * smoothed.chorusMix + (1.0f - smoothed.chorusMix) * y;
 }
 
+float SibrantSynthesizer::outputStage(float mix, bool sounding)
+{
+    float signal = 0.0f;
+    if (sounding)
+        outputSettled = false;
+    if (!outputSettled) {
+        const float y = mix - dcState;
+        dcState += y * dcCoefficient + 1e-12f;
+        signal = y;
+        if (chorusLine && chorusLength > 0 && smoothed.chorusMix != 0.0f)
+            signal = chorus(y);
+        // Once nothing has sounded for longer than the chorus line and the
+        // tails are far below hearing, the states are cleared.
+        if (!sounding && std::fabs(signal) < 1e-7f && std::fabs(dcState) < 1e-7f) {
+            if (++quietSamples > chorusLength + 64) {
+                outputSettled = true;
+                quietSamples = 0;
+                dcState = 0.0f;
+                chorusLastRead = 0.0f;
+                if (chorusLine)
+                    std::fill(chorusLine, chorusLine + chorusLength, 0.0f);
+            }
+        } else {
+            quietSamples = 0;
+        }
+    } else if (chorusLine && chorusLength > 0 && smoothed.chorusMix != 0.0f) {
+        // The delay keeps gliding so that the next note finds it in place.
+        chorusDelay += (smoothed.chorusDelayMs + chorusLfoOffset - chorusDelay) * omegaNote20 + 1e-12f;
+    }
+    return signal;
+}
+
 void SibrantSynthesizer::process(float** buffers, float** /*outputs*/, int frames)
 {
     // The engine hands the units its channel buffers as the first argument.
@@ -378,72 +410,109 @@ void SibrantSynthesizer::process(float** buffers, float** /*outputs*/, int frame
     const bool synthFromSamples = waveSynth.load(std::memory_order_relaxed);
     const bool samplesHeld = readingChunk.load(std::memory_order_relaxed);
     const int count = std::min(getVoiceCount(), static_cast<int>(maxVoices));
-    float mix = 0.0f;
+    const int groups = (count + SynthVoiceLanes::width - 1) / SynthVoiceLanes::width;
+    SynthVoice* objects[maxVoices] = {};
+    lanes.clear();
+    for (int v = 0; v < count; ++v) {
+        objects[v] = voices[v].get();
+        if (objects[v])
+            lanes.take(v, *objects[v]);
+    }
+    rendering = true;
 
-    for (int i = 0; i < frames; ++i) {
+    using F = SynthVoiceLanes::F;
+    F laneOut[SynthVoiceLanes::groupCount][SynthVoiceLanes::maxRun];
+    bool rendered[SynthVoiceLanes::groupCount];
+    float mix = 0.0f;
+    int i = 0;
+    while (i < frames) {
+        // A run of samples: up to the next MIDI event, the next control
+        // period or the block's end, while the keyboard only counts. Voices
+        // start, stop and take their control period only at a run's first
+        // sample, as they would sample by sample.
         receiveMidiAt(i);
-        keyboardTick(i);
+        int n = std::min(frames - i, SynthVoiceLanes::maxRun - controlCounter);
+        const int midi = nextMidiEventFrame();
+        if (midi > i)
+            n = std::min(n, midi - i);
+        if (keyboardQuietTicks(1) == 0)
+            keyboardTick(i);
+        else
+            skipKeyboardTicks(1);
+        const int quiet = keyboardQuietTicks(n - 1);
+        skipKeyboardTicks(quiet);
+        n = 1 + quiet;
+
         const bool control = controlCounter == 0;
         if (control) {
             controlStep(i);
             applySamplerSwitches();
         }
         const SynthVoice::Context c = voiceContext();
-
-        mix = 0.0f;
-        bool sounding = false;
-        for (int v = 0; v < count; ++v) {
-            SynthVoice* voice = voices[v].get();
-            if (!voice || !voice->isSounding())
-                continue;
-            sounding = true;
-            if (control)
-                voice->controlPeriod(c);
-            float signal = 0.0f;
-            if (!synthFromSamples) {
-                signal = voice->renderOscillators(c);
-            } else if (!samplesHeld) {
-                // In the wave synth the LFO's second pitch depth moves the
-                // speed and the two symmetry depths move the loop.
-                const float lfo = voice->lfoValue;
-                const float pitch = smoothed.sampleTranspose + voice->note + voice->depthPitch1 * lfo + c.masterTune + c.bend;
-                signal = 1.8f * sampler.renderVoice(smoothed.sampleStart, smoothed.sampleSpeed + voice->depthPitch2 * lfo,
-                                                    smoothed.loopStart + voice->depthSym1 * lfo,
-                                                    smoothed.loopLength + voice->depthSym2 * lfo, pitch, v);
+        if (control) {
+            for (int v = 0; v < count; ++v) {
+                if (!lanes.isLive(v))
+                    continue;
+                lanes.give(v, *objects[v]);
+                objects[v]->controlPeriod(c);
+                lanes.take(v, *objects[v]);
             }
-            mix += voice->finish(c, signal);
         }
 
-        float signal = 0.0f;
-        if (sounding)
-            outputSettled = false;
-        if (!outputSettled) {
-            const float y = mix - dcState;
-            dcState += y * dcCoefficient + 1e-12f;
-            signal = y;
-            if (chorusLine && chorusLength > 0 && smoothed.chorusMix != 0.0f)
-                signal = chorus(y);
-            // Once nothing has sounded for longer than the chorus line and the
-            // tails are far below hearing, the states are cleared.
-            if (!sounding && std::fabs(signal) < 1e-7f && std::fabs(dcState) < 1e-7f) {
-                if (++quietSamples > chorusLength + 64) {
-                    outputSettled = true;
-                    quietSamples = 0;
-                    dcState = 0.0f;
-                    chorusLastRead = 0.0f;
-                    if (chorusLine)
-                        std::fill(chorusLine, chorusLine + chorusLength, 0.0f);
+        SynthVoiceLanes::RunContext run;
+        run.settings = &smoothed;
+        run.twoOverRate = c.twoOverRate;
+        run.dcCoefficient = c.dcCoefficient;
+        run.fastCoefficient = c.fastCoefficient;
+        run.silenceThreshold = c.silenceThreshold;
+        for (int g = 0; g < groups; ++g)
+            rendered[g] = lanes.isGroupLive(g);
+        int through = 0;
+        if (!synthFromSamples) {
+            through = lanes.renderOscillators(groups, n, run, objects, laneOut);
+        } else {
+            // In the wave synth the LFO's second pitch depth moves the speed
+            // and the two symmetry depths move the loop.
+            auto samples = [&](int g, std::uint32_t sounding) {
+                F x = SynthVoiceLanes::Lanes::splat(0.0f);
+                if (samplesHeld)
+                    return x;
+                for (int l = 0; l < SynthVoiceLanes::width; ++l) {
+                    if (!(sounding >> l & 1u))
+                        continue;
+                    const int v = g * SynthVoiceLanes::width + l;
+                    const SynthVoice* voice = objects[v];
+                    const float lfo = voice->lfoValue;
+                    const float pitch = smoothed.sampleTranspose + voice->note + voice->depthPitch1 * lfo + c.masterTune + c.bend;
+                    x[l] = 1.8f * sampler.renderVoice(smoothed.sampleStart, smoothed.sampleSpeed + voice->depthPitch2 * lfo,
+                                                      smoothed.loopStart + voice->depthSym1 * lfo,
+                                                      smoothed.loopLength + voice->depthSym2 * lfo, pitch, v);
                 }
-            } else {
-                quietSamples = 0;
-            }
-        } else if (chorusLine && chorusLength > 0 && smoothed.chorusMix != 0.0f) {
-            // The delay keeps gliding so that the next note finds it in place.
-            chorusDelay += (smoothed.chorusDelayMs + chorusLfoOffset - chorusDelay) * omegaNote20 + 1e-12f;
+                return x;
+            };
+            through = lanes.renderSignal(groups, n, run, objects, laneOut, samples);
         }
-        out[i] = signal * smoothed.volume;
-        controlCounter = (controlCounter + 1) & 63;
+
+        for (int k = 0; k < n; ++k) {
+            // The voices are summed in their order, as one at a time.
+            mix = 0.0f;
+            for (int g = 0; g < groups; ++g) {
+                if (!rendered[g])
+                    continue;
+                const F y = laneOut[g][k];
+                for (int l = 0; l < SynthVoiceLanes::width; ++l)
+                    mix += y[l];
+            }
+            out[i + k] = outputStage(mix, k < through) * smoothed.volume;
+            controlCounter = (controlCounter + 1) & 63;
+        }
+        i += n;
     }
+
+    for (int v = 0; v < count; ++v)
+        if (lanes.isLive(v))
+            lanes.give(v, *objects[v]);
+    rendering = false;
     lastMix.store(mix, std::memory_order_relaxed);
     publishSampleVoice();
 }
@@ -477,7 +546,12 @@ void SibrantSynthesizer::voiceOn(int voice, int note, int velocity)
 {
     if (voice < 0 || voice >= maxVoices || !voices[voice])
         return;
+    // While a block renders, a sounding voice's state is in its lane.
+    if (rendering && lanes.isLive(voice))
+        lanes.give(voice, *voices[voice]);
     voices[voice]->start(voiceContext(), note, velocity);
+    if (rendering)
+        lanes.take(voice, *voices[voice]);
     applySamplerSwitches();
     sampler.triggerVoice(smoothed.sampleStart, smoothed.loopStart, smoothed.loopLength, smoothed.sampleSpeed,
                          static_cast<float>(note), static_cast<float>(velocity) / 128.0f, voice);
@@ -487,7 +561,11 @@ void SibrantSynthesizer::voiceOff(int voice, int /*note*/)
 {
     if (voice < 0 || voice >= maxVoices || !voices[voice])
         return;
+    if (rendering && lanes.isLive(voice))
+        lanes.give(voice, *voices[voice]);
     voices[voice]->release();
+    if (rendering)
+        lanes.take(voice, *voices[voice]);
     sampler.triggerVoice(smoothed.sampleStart, smoothed.loopStart, smoothed.loopLength, smoothed.sampleSpeed,
                          voices[voice]->note, 0.0f, voice);
 }

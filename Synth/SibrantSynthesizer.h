@@ -8,6 +8,7 @@
 #include "Synth/LumivantSampler.h"
 #include "Synth/SynthDisplayCurves.h"
 #include "Synth/SynthVoice.h"
+#include "Synth/SynthVoiceLanes.h"
 #include "Synth/SynthVoiceSettings.h"
 #include "Synth/Synthesizer.h"
 
@@ -31,9 +32,11 @@ class Stream_GP;
 //
 // Threads: parameters are relaxed atomics written by the GUI, the host and
 // learnt controllers; the program hand-over to the audio thread is the
-// atomic `pendingProgram`. process() renders per sample on the audio thread:
-// the voices (SynthVoice) are summed, freed of DC, passed through the chorus
-// and scaled by the volume; parameters, modulation and pitches are taken once
+// atomic `pendingProgram`. process() renders on the audio thread in runs of
+// samples between MIDI events, control periods and keyboard steps: the
+// voices (SynthVoice) render four at a time side by side (SynthVoiceLanes),
+// are summed in their order, freed of DC, passed through the chorus and
+// scaled by the volume; parameters, modulation and pitches are taken once
 // every 64 samples. In the wave synth the voices take their signal from the
 // sample voices (LumivantSampler) instead of the two oscillators.
 class SibrantSynthesizer : public Synthesizer
@@ -245,6 +248,9 @@ protected:
     void applySamplerSwitches();
     // One sample of the chorus for signal y.
     float chorus(float y);
+    // The voices' sum of one sample freed of DC and through the chorus
+    // (before the volume); `sounding`: some voice sounded in the sample.
+    float outputStage(float mix, bool sounding);
     // Audio thread: what the display curves read (the smoothed record and
     // the filter limit), and the sample voice started last with its play
     // position.
@@ -295,6 +301,9 @@ protected:
     std::atomic<int> samplerLoopMode{0};
     std::atomic<bool> samplerStartsInLoop{false};
     std::unique_ptr<SynthVoice> voices[maxVoices];
+    // The voices side by side while process() renders (`rendering`).
+    SynthVoiceLanes lanes;
+    bool rendering = false;
     LumivantSampler sampler;
     std::unique_ptr<AudioBuffer> sample;
     // The switches last passed to the sampler (-1: none yet).

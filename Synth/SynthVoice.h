@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "Synth/SynthVoiceSamples.h"
+
 struct SynthVoiceSettings;
 
 // One voice of the synthesizer's oscillator engine: two syncable
@@ -9,16 +11,14 @@ struct SynthVoiceSettings;
 // filter, a shaper and the envelope.
 //
 // The unit drives a voice through start() and release() (from its MIDI, on
-// the audio thread), controlPeriod() once every 64 samples and render()
-// once per sample. Everything that needs the pitch table or a division is
-// done in start() and controlPeriod(); render() only multiplies and adds.
+// the audio thread) and controlPeriod() once every 64 samples. Everything
+// that needs the pitch table is done there. The per-sample work
+// (SynthVoiceSamples.h) reads and changes only the fields of the base; the
+// unit runs it for four voices at a time in the lanes of SynthVoiceLanes,
+// renderOscillators() and finish() run it for this voice alone.
 //
-// Phases run over -1..1 (two units per cycle). Each oscillator has a
-// fundamental phase, which syncs the wave, and a harmonic phase, which draws
-// the wave: a falling ramp from -1 up to the symmetry point (segment 0) and
-// a rising ramp from there to 1 (segment 1). After the last whole harmonic
-// cycle in a fundamental cycle the wave waits at its top until the sync.
-class SynthVoice
+// Phases run over -1..1 (two units per cycle).
+class SynthVoice : public SynthVoiceSamples<ScalarLanes>
 {
 public:
     static constexpr std::uint32_t noiseSeed = 0xAFAA5505u;
@@ -66,17 +66,9 @@ public:
         envAttack = 3
     };
 
-    // ---- fields (public for the unit and its tests) ----
+    // ---- fields (public for the unit and its tests; the per-sample ones
+    // are those of the base) ----
     float note;
-    float inc1, harmInc1, harmPhase1, phase1, hold1, cyclesLeft1, harmRatio1;
-    float sym1, segment1, slopeRise1, slopeFall1, dc1;
-    float pitchHz2, harmPhase2, phase2, fm2;
-    float hold2, cyclesLeft2, sym2, segment2, slopeRise2, slopeFall2;
-    std::uint32_t noise;
-    float filterCoef, low1, band1, low2, band2;
-    float gainTarget, gain;
-    int envState;
-    float env, attackInc, decayPart, sustainLevel, peak;
     float lfoRateInc, lfoPhase, lfoValue, lfoFadeInc, lfoFade;
     float depthPitch1, depthPitch2, depthSym1, depthSym2, depthHarm, depthFm;
     std::uint8_t oneShot, oneShotDone;

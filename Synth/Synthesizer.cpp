@@ -991,6 +991,42 @@ void Synthesizer::keyboardTick(int /*position*/)
         samplesToNextBeat -= 1;
 }
 
+int Synthesizer::keyboardQuietTicks(int limit) const
+{
+    int quiet = limit;
+    if (container && container->isHostSynced() && samplesToNextBeat >= 0)
+        quiet = std::min(quiet, samplesToNextBeat); // the tick that meets the beat runs
+    // The chord sequencer acts at the tick that reaches its step length.
+    if (getChordMode() == 2)
+        quiet = std::min(quiet, std::max(0, chordSeqStepLength.load(std::memory_order_relaxed) - chordSeqCounter - 1));
+    else if (chordSeqCounter != -1)
+        return 0;
+    // The arpeggiator acts at the tick that meets the note's end, and from
+    // there on at the one that reaches the step length.
+    if (isArpOn()) {
+        if (arpCounter < 0)
+            return 0;
+        const int noteOffAt = arpNoteOffAt.load(std::memory_order_relaxed);
+        const int acts = noteOffAt > arpCounter ? noteOffAt - arpCounter
+                                                : std::max(1, arpStepLength.load(std::memory_order_relaxed) - arpCounter);
+        quiet = std::min(quiet, acts - 1);
+    } else if (arpCounter != 0) {
+        return 0;
+    }
+    return std::max(0, quiet);
+}
+
+void Synthesizer::skipKeyboardTicks(int n)
+{
+    if (n <= 0)
+        return;
+    if (getChordMode() == 2)
+        chordSeqCounter += n;
+    if (isArpOn())
+        arpCounter += n;
+    samplesToNextBeat = samplesToNextBeat > INT_MIN + n ? samplesToNextBeat - n : INT_MIN;
+}
+
 // ---- chord chunk ----
 
 int Synthesizer::getChordChunkSize() const

@@ -192,6 +192,13 @@ public:
     // arpeggiator advance, following the host's beats when the engine is
     // host-synced (the countdown comes from prepareKeyboardBlock).
     void keyboardTick(int position);
+    // How many of the next ticks (at most `limit`) would only count: no
+    // step of the arpeggiator or the chord sequencer, no note end and no
+    // host beat falls in them. 0 when the next tick must run.
+    int keyboardQuietTicks(int limit) const;
+    // Counts n quiet ticks at once (n at most keyboardQuietTicks(n)), with
+    // the same counters as n calls of keyboardTick.
+    void skipKeyboardTicks(int n);
 
     // ---- chord chunk (type 3) ----
     static constexpr const char* chordChunkHeader = "sibrantsynthesizer chord v1.0";
@@ -257,6 +264,9 @@ protected:
     // Hands every event due at this sample position to receive(); cheap
     // when none is due.
     void receiveMidiAt(int frame);
+    // The frame of the next event receiveMidiAt will hand on, -1 when none
+    // is left in the block (or there is no container).
+    int nextMidiEventFrame() const { return container ? nextMidiFrame : -1; }
 
     // Voice ring primitives.
     int takeVoice();
