@@ -501,16 +501,8 @@ void Synthesizer::prepareKeyboardBlock()
 
 void Synthesizer::receiveMidiAt(int frame)
 {
-    if (!container || frame != nextMidiFrame)
-        return;
-    int type = 0;
-    int channel = 0;
-    int data1 = 0;
-    int data2 = 0;
-    int next = -1;
-    while (container->getNextMidiEvent(frame, &type, &channel, &data1, &data2, &next))
-        receive(type, channel, data1, data2);
-    nextMidiFrame = next;
+    if (frame == nextMidiFrame)
+        nextMidiFrame = receiveMidiDueAt(container, frame);
 }
 
 // ---- key layer and voices ----

@@ -266,7 +266,7 @@ protected:
     void receiveMidiAt(int frame);
     // The frame of the next event receiveMidiAt will hand on, -1 when none
     // is left in the block (or there is no container).
-    int nextMidiEventFrame() const { return container ? nextMidiFrame : -1; }
+    int nextMidiEventFrame() const { return container && nextMidiFrame != noMidiFrame ? nextMidiFrame : -1; }
 
     // Voice ring primitives.
     int takeVoice();
@@ -369,7 +369,7 @@ private:
     static float pitchTable[pitchTableSize];
     static float pitchDiff[pitchTableSize - 1];
 
-    int nextMidiFrame = -1;              // frame of the next queued event, -1 when none is left
+    int nextMidiFrame = noMidiFrame;     // frame of the next queued event, noMidiFrame when none is left
     std::atomic<int> pendingArpOn{-1};   // 0 / 1 recorded by setKeyboardParameter(3), -1 none
     std::atomic<int> pendingArpMode{-1}; // mode recorded by setKeyboardParameter(5), -1 none
 };
