@@ -137,19 +137,15 @@ void SibrantStrip::moveMeters()
 {
     if (!mixer)
         return;
-    using Peaks = void (SibrantMixer::*)(float*, float*) const;
-    static constexpr Peaks peaks[meterCount / 2] = {
-        &SibrantMixer::getChannelPeaksA, &SibrantMixer::getChannelPeaksB,
-        &SibrantMixer::getChannelPeaksAxB, &SibrantMixer::getChannelPeaksBxA};
-    for (int pair = 0; pair < meterCount / 2; ++pair) {
-        float left = 0.0f;
-        float right = 0.0f;
-        (mixer->*peaks[pair])(&left, &right);
-        if (LFOWaveDisplay* meter = meterControls[2 * pair])
-            meter->setValue(left);
-        if (LFOWaveDisplay* meter = meterControls[2 * pair + 1])
-            meter->setValue(right);
-    }
+    // Left and right of A, B, A x B and B x A, in the meters' order.
+    float levels[meterCount] = {};
+    mixer->getChannelPeaksA(&levels[0], &levels[1]);
+    mixer->getChannelPeaksB(&levels[2], &levels[3]);
+    mixer->getChannelPeaksAxB(&levels[4], &levels[5]);
+    mixer->getChannelPeaksBxA(&levels[6], &levels[7]);
+    for (int i = 0; i < meterCount; ++i)
+        if (LFOWaveDisplay* meter = meterControls[static_cast<std::size_t>(i)])
+            meter->setValue(levels[i]);
 }
 
 bool SibrantStrip::handleMessage(std::uint32_t message, void* data)
