@@ -21,7 +21,10 @@ inline void writeTestWav(const std::string& path, int frames = 4410)
         b.push_back(static_cast<unsigned char>(v));
         b.push_back(static_cast<unsigned char>(v >> 8));
     };
-    auto text = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+    auto text = [&](const char* t) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<unsigned char>(t[i]));
+    };
     text("RIFF");
     u32(36 + 2 * static_cast<std::uint32_t>(frames));
     text("WAVE");
