@@ -90,16 +90,25 @@ float* FftFrame::takeWindowedInput()
     const int32_t F = frameLength_;
     const int32_t N = fftSize_;
 
-    inRing_->read(frame_);
+    // The frame is windowed where it lies in the input ring, without a copy:
+    // element i is head[i] up to the end of the storage (split elements) and
+    // ring[i - split] after it. The read position moves on as a read does.
+    const auto* ring = static_cast<const float*>(inRing_->storage());
+    const auto* head = static_cast<const float*>(inRing_->takeReadBlock());
+    const int32_t split = inRing_->capacity() - int32_t(head - ring);
 
     // Window, offset and rotation by N / 2 in one pass, written straight into
     // the converter's buffer, which is the separate input the out-of-place
     // transform needs.
     float* input = static_cast<float*>(inConverter_->buffer());
+    const float* window = window_;
     forEachRotatedRun(N, [&](int32_t begin, int32_t end, int32_t shift) {
         const int32_t windowed = std::clamp(F, begin, end);
-        for (int32_t i = begin; i < windowed; ++i)
-            input[i + shift] = frame_[i] * window_[i] + inputOffset;
+        const int32_t wrap = std::clamp(split, begin, windowed);
+        for (int32_t i = begin; i < wrap; ++i)
+            input[i + shift] = head[i] * window[i] + inputOffset;
+        for (int32_t i = wrap; i < windowed; ++i)
+            input[i + shift] = ring[i - split] * window[i] + inputOffset;
         for (int32_t i = windowed; i < end; ++i)
             input[i + shift] = inputOffset;
     });
@@ -111,7 +120,7 @@ void FftFrame::synthesise()
     if (!valid_)
         return;
     // The inverse writes the time signal into the converter's buffer (it may
-    // destroy the spectrum in frame, which is overwritten below anyway).
+    // destroy the spectrum in frame, which has then served its turn).
     float* output = static_cast<float*>(outConverter_->buffer());
     inverseFromFrame(output);
     overlapAdd(output);
@@ -133,19 +142,33 @@ void FftFrame::overlapAdd(const float* output)
     const int32_t F = frameLength_;
     const int32_t N = fftSize_;
 
-    // Back into frame with the rotation undone, then windowed and scaled by
-    // g / N: the transforms are unnormalised, and at overlap 4 the squared
-    // windows sum to twice what they sum to at overlap 2.
+    // The first F elements, with the rotation undone, windowed and scaled by
+    // g / N (the transforms are unnormalised, and at overlap 4 the squared
+    // windows sum to twice what they sum to at overlap 2), go straight into
+    // the output ring where the ring's write would put them: added, or copied
+    // when the hop is the whole frame, as the write does. The rest is padding
+    // that never reaches the ring.
     const float g = overlap_ == 4 ? 0.5f : 1.0f;
     const float scale = g / float(N);
-    forEachRotatedRun(N, [&](int32_t begin, int32_t end, int32_t shift) {
-        const int32_t windowed = std::clamp(F, begin, end);
-        for (int32_t i = begin; i < windowed; ++i)
-            frame_[i] = output[i + shift] * (scale * window_[i]);
-        for (int32_t i = windowed; i < end; ++i)
-            frame_[i] = output[i + shift];
-    });
-    outRing_->write(frame_);
+    auto* ring = static_cast<float*>(outRing_->storage());
+    const bool add = outRing_->writeLength() != outRing_->writeHop();
+    auto* head = static_cast<float*>(outRing_->takeWriteBlock());
+    const int32_t split = outRing_->capacity() - int32_t(head - ring);
+    const float* window = window_;
+    auto put = [&](auto combine) {
+        forEachRotatedRun(N, [&](int32_t begin, int32_t end, int32_t shift) {
+            const int32_t windowed = std::clamp(F, begin, end);
+            const int32_t wrap = std::clamp(split, begin, windowed);
+            for (int32_t i = begin; i < wrap; ++i)
+                combine(head[i], output[i + shift] * (scale * window[i]));
+            for (int32_t i = wrap; i < windowed; ++i)
+                combine(ring[i - split], output[i + shift] * (scale * window[i]));
+        });
+    };
+    if (add)
+        put([](float& to, float v) { to += v; });
+    else
+        put([](float& to, float v) { to = v; });
 }
 
 int32_t FftFrame::inverseChecked(float* in, float* out)

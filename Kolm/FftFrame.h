@@ -109,8 +109,8 @@ private:
     // The next frame from the input ring, windowed, offset and rotated into
     // the converter's buffer, which is returned.
     float* takeWindowedInput();
-    // The inverse's output rotated back, windowed and scaled into frame, then
-    // added into the output ring.
+    // The inverse's output rotated back, windowed, scaled and added into the
+    // output ring in place.
     void overlapAdd(const float* output);
 
     std::unique_ptr<FormatConverter> inConverter_;

@@ -197,6 +197,16 @@ void* TypedBuffer::takeReadBlock()
     return block;
 }
 
+void* TypedBuffer::takeWriteBlock()
+{
+    if (!start_)
+        return nullptr;
+    void* block = start_ + writePos_;
+    writePos_ = advanced(writePos_, writeHopBytes_);
+    fill_ += writeLength_;
+    return block;
+}
+
 void TypedBuffer::skipRead(int32_t n)
 {
     readPos_ = advanced(readPos_, int64_t(n) * elementSize_);

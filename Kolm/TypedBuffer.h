@@ -59,10 +59,16 @@ public:
 
     // The read position itself, which then moves on by readHop; fill drops by
     // readLength. The block is not unwrapped: the caller reads readLength
-    // elements in place, so this is only for rings whose blocks never cross
-    // the end of the storage (the block adapters, where the capacity is a
-    // multiple of readHop = readLength).
+    // elements in place, continuing at the start of the storage where the
+    // block crosses its end (the block adapters, whose capacity is a
+    // multiple of readHop = readLength, never cross it).
     virtual void* takeReadBlock();
+
+    // The write position itself, which then moves on by writeHop; fill grows
+    // by writeLength. As takeReadBlock, the caller puts writeLength elements
+    // in place (adds or copies them) and continues at the start of the
+    // storage where the block crosses its end.
+    void* takeWriteBlock();
 
     virtual void skipRead(int32_t n);
     virtual void skipWrite(int32_t n);

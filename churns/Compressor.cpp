@@ -53,6 +53,7 @@ void Compressor::setFftSize(int32_t n)
         for (int i = 0; i < bandCount - 1; ++i)
             ch.bandEdges[i] = static_cast<float>(std::pow(2.0, i) * 500.0);
         ch.bandEdges[bandCount - 1] = static_cast<float>(getSampleRate() * 0.5);
+        ch.edgeBinsFftSize = 0;
     }
     setReady(true);
 }
@@ -196,13 +197,23 @@ void Compressor::compressChannel(Channel& ch, float* x)
     const float threshold = static_cast<float>(ch.thresholdLinear);
     const float toLevel = 1.0f / static_cast<float>(n); // undoes the transform's gain of N
 
+    // The bins of the band edges follow the FFT size and the sample rate
+    // (the edges in Hz change only with the FFT size).
+    const double rate = getSampleRate();
+    if (ch.edgeBinsFftSize != n || ch.edgeBinsRate != rate) {
+        for (int i = 0; i < bandCount; ++i) {
+            const int32_t hi = hzToBin(ch.bandEdges[i]);
+            ch.edgeBins[i] = hi < 0 ? 0 : (hi > h ? h : hi);
+        }
+        ch.edgeBinsFftSize = n;
+        ch.edgeBinsRate = rate;
+    }
+    const int32_t* const edges = ch.edgeBins;
+
     // Detection and the gain of each band.
-    int32_t edges[bandCount];
     int32_t lo = 0;
     for (int i = 0; i < bandCount; ++i) {
-        int32_t hi = hzToBin(ch.bandEdges[i]);
-        hi = hi < 0 ? 0 : (hi > h ? h : hi);
-        edges[i] = hi;
+        const int32_t hi = edges[i];
 
         float level = 0.0f;
         if (hi > lo) {

@@ -89,6 +89,12 @@ private:
         // dB value it was worked out from.
         float thresholdDbOfLinear = 0.0f;
         double thresholdLinear = 1.0;
+        // The band edges as bins, limited to N / 2, and the FFT size and
+        // sample rate they were worked out for (a size of 0: not yet, or the
+        // edges changed). Worked out again only when one of them changes.
+        int32_t edgeBins[bandCount] = {};
+        int32_t edgeBinsFftSize = 0;
+        double edgeBinsRate = 0.0;
     };
 
     bool hasChannel(int channel) const;

@@ -185,6 +185,20 @@ TEST(TypedBuffer, TakeBlocksReturnPositionsInPlace)
     EXPECT_EQ(b.markOffset(), 1);  // 9 wraps to 1
 }
 
+TEST(TypedBuffer, TakeWriteBlockMovesOnAsAWriteDoes)
+{
+    // writeLength 4, writeHop 3 on 8 elements: the positions 0, 3, 6, then 1
+    // (9 wraps), and fill grows by the length each time, as write's would.
+    TypedBuffer b(8, 4, 4, 4, 3, 0, true, nullptr);
+    const int32_t expected[] = {0, 3, 6, 1};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(b.writeOffset(), expected[k]) << k;
+        EXPECT_EQ(b.takeWriteBlock(), static_cast<const void*>(ring(b) + expected[k])) << k;
+        EXPECT_EQ(b.fill(), 4 * (k + 1)) << k;
+    }
+    EXPECT_EQ(b.writeOffset(), 4);
+}
+
 TEST(TypedBuffer, SkipsWrapAndResetStartsOver)
 {
     TypedBuffer b(8, 2, 2, 2, 2, 0, false, nullptr);
