@@ -391,6 +391,20 @@ float SibrantSynthesizer::outputStage(float mix, bool sounding)
     return signal;
 }
 
+void SibrantSynthesizer::settledOutput(float* out, int n)
+{
+    // outputStage(0, false) sample by sample, its glide on a local copy.
+    const float silent = 0.0f * smoothed.volume;
+    if (chorusLine && chorusLength > 0 && smoothed.chorusMix != 0.0f) {
+        const float to = smoothed.chorusDelayMs + chorusLfoOffset;
+        float delay = chorusDelay;
+        for (int s = 0; s < n; ++s)
+            delay += (to - delay) * omegaNote20 + 1e-12f;
+        chorusDelay = delay;
+    }
+    std::fill(out, out + n, silent);
+}
+
 void SibrantSynthesizer::process(float** buffers, float** /*outputs*/, int frames)
 {
     // The engine hands the units its channel buffers as the first argument.
@@ -465,10 +479,22 @@ void SibrantSynthesizer::process(float** buffers, float** /*outputs*/, int frame
         run.dcCoefficient = c.dcCoefficient;
         run.fastCoefficient = c.fastCoefficient;
         run.silenceThreshold = c.silenceThreshold;
-        for (int g = 0; g < groups; ++g)
+        bool anyLive = false;
+        for (int g = 0; g < groups; ++g) {
             rendered[g] = lanes.isGroupLive(g);
+            anyLive = anyLive || rendered[g];
+        }
         int through = 0;
-        if (!synthFromSamples) {
+        if (!anyLive) {
+            // No voice sounds in this run: nothing to render.
+            if (outputSettled) {
+                settledOutput(out + i, n);
+                controlCounter = (controlCounter + n) & 63;
+                mix = 0.0f;
+                i += n;
+                continue;
+            }
+        } else if (!synthFromSamples) {
             through = lanes.renderOscillators(groups, n, run, objects, laneOut);
         } else {
             // In the wave synth the LFO's second pitch depth moves the speed

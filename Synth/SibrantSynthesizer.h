@@ -251,6 +251,9 @@ protected:
     // The voices' sum of one sample freed of DC and through the chorus
     // (before the volume); `sounding`: some voice sounded in the sample.
     float outputStage(float mix, bool sounding);
+    // n samples of the output stage with no voice sounding once it has
+    // settled: silence, while the chorus delay keeps gliding.
+    void settledOutput(float* out, int n);
     // Audio thread: what the display curves read (the smoothed record and
     // the filter limit), and the sample voice started last with its play
     // position.
