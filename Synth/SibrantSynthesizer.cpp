@@ -333,62 +333,93 @@ void SibrantSynthesizer::controlStep(int position)
     publishDisplaySettings();
 }
 
-float SibrantSynthesizer::chorus(float y)
+void SibrantSynthesizer::outputRun(const float* mix, int n, int through, float* out)
 {
-    chorusDelay += (smoothed.chorusDelayMs + chorusLfoOffset - chorusDelay) * omegaNote20 + 1e-12f;
-    const float d = chorusDelay * samplesPerMs;
-    const int n = static_cast<int>(d);
-    const int w = chorusWrite;
-    int r0;
-    int r1;
-    if (d < 0.0f) {
-        r0 = r1 = w;
-    } else if (n < chorusLength) {
-        r0 = w - n;
-        r1 = w - n - 1;
-        if (r0 < 0)
-            r0 += chorusLength;
-        if (r1 < 0)
-            r1 += chorusLength;
-    } else {
-        r0 = r1 = w + 1 == chorusLength ? 0 : w + 1;
+    // The states of one sample to the next stay in registers for the run.
+    const bool chorusOn = chorusLine && chorusLength > 0 && smoothed.chorusMix != 0.0f;
+    const float toDelay = smoothed.chorusDelayMs + chorusLfoOffset;
+    const float feedback = smoothed.chorusFeedback;
+    const float wet = smoothed.chorusMix;
+    const float dry = 1.0f - smoothed.chorusMix;
+    const float volume = smoothed.volume;
+    float dc = dcState;
+    float delay = chorusDelay;
+    float lastRead = chorusLastRead;
+    int w = chorusWrite;
+    bool settled = outputSettled;
+    int quiet = quietSamples;
+    for (int k = 0; k < n; ++k) {
+        const bool sounding = k < through;
+        float signal = 0.0f;
+        if (sounding)
+            settled = false;
+        if (!settled) {
+            const float y = mix[k] - dc;
+            dc += y * dcCoefficient + 1e-12f;
+            signal = y;
+            if (chorusOn) {
+                delay += (toDelay - delay) * omegaNote20 + 1e-12f;
+                const float d = delay * samplesPerMs;
+                const int whole = static_cast<int>(d);
+                int r0;
+                int r1;
+                if (d < 0.0f) {
+                    r0 = r1 = w;
+                } else if (whole < chorusLength) {
+                    r0 = w - whole;
+                    r1 = w - whole - 1;
+                    if (r0 < 0)
+                        r0 += chorusLength;
+                    if (r1 < 0)
+                        r1 += chorusLength;
+                } else {
+                    r0 = r1 = w + 1 == chorusLength ? 0 : w + 1;
+                }
+                w = w + 1 == chorusLength ? 0 : w + 1;
+                chorusLine[w] = lastRead * feedback + 1e-12f + y;
+                lastRead = chorusLine[r0] + (chorusLine[r1] - chorusLine[r0]) * (d - static_cast<float>(whole));
+                signal = lastRead * wet + dry * y;
+            }
+            // Once nothing has sounded for longer than the chorus line and
+            // the tails are far below hearing, the states are cleared.
+            if (!sounding && std::fabs(signal) < 1e-7f && std::fabs(dc) < 1e-7f) {
+                if (++quiet > chorusLength + 64) {
+                    settled = true;
+                    quiet = 0;
+                    dc = 0.0f;
+                    lastRead = 0.0f;
+                    if (chorusLine)
+                        std::fill(chorusLine, chorusLine + chorusLength, 0.0f);
+                }
+            } else {
+                quiet = 0;
+            }
+        } else if (chorusOn) {
+            // The delay keeps gliding so that the next note finds it in place.
+            delay += (toDelay - delay) * omegaNote20 + 1e-12f;
+        }
+        out[k] = signal * volume;
     }
-    chorusWrite = w + 1 == chorusLength ? 0 : w + 1;
-    chorusLine[chorusWrite] = chorusLastRead * smoothed.chorusFeedback + 1e-12f + y;
-    chorusLastRead = chorusLine[r0] + (chorusLine[r1] - chorusLine[r0]) * (d - static_cast<float>(n));
-    return chorusLastRead * smoothed.chorusMix + (1.0f - smoothed.chorusMix) * y;
+    dcState = dc;
+    chorusDelay = delay;
+    chorusLastRead = lastRead;
+    chorusWrite = w;
+    outputSettled = settled;
+    quietSamples = quiet;
 }
 
-float SibrantSynthesizer::outputStage(float mix, bool sounding)
+void SibrantSynthesizer::settledOutput(float* out, int n)
 {
-    float signal = 0.0f;
-    if (sounding)
-        outputSettled = false;
-    if (!outputSettled) {
-        const float y = mix - dcState;
-        dcState += y * dcCoefficient + 1e-12f;
-        signal = y;
-        if (chorusLine && chorusLength > 0 && smoothed.chorusMix != 0.0f)
-            signal = chorus(y);
-        // Once nothing has sounded for longer than the chorus line and the
-        // tails are far below hearing, the states are cleared.
-        if (!sounding && std::fabs(signal) < 1e-7f && std::fabs(dcState) < 1e-7f) {
-            if (++quietSamples > chorusLength + 64) {
-                outputSettled = true;
-                quietSamples = 0;
-                dcState = 0.0f;
-                chorusLastRead = 0.0f;
-                if (chorusLine)
-                    std::fill(chorusLine, chorusLine + chorusLength, 0.0f);
-            }
-        } else {
-            quietSamples = 0;
-        }
-    } else if (chorusLine && chorusLength > 0 && smoothed.chorusMix != 0.0f) {
-        // The delay keeps gliding so that the next note finds it in place.
-        chorusDelay += (smoothed.chorusDelayMs + chorusLfoOffset - chorusDelay) * omegaNote20 + 1e-12f;
+    // outputStage(0, false) sample by sample, its glide on a local copy.
+    const float silent = 0.0f * smoothed.volume;
+    if (chorusLine && chorusLength > 0 && smoothed.chorusMix != 0.0f) {
+        const float to = smoothed.chorusDelayMs + chorusLfoOffset;
+        float delay = chorusDelay;
+        for (int s = 0; s < n; ++s)
+            delay += (to - delay) * omegaNote20 + 1e-12f;
+        chorusDelay = delay;
     }
-    return signal;
+    std::fill(out, out + n, silent);
 }
 
 void SibrantSynthesizer::process(float** buffers, float** /*outputs*/, int frames)
@@ -465,10 +496,22 @@ void SibrantSynthesizer::process(float** buffers, float** /*outputs*/, int frame
         run.dcCoefficient = c.dcCoefficient;
         run.fastCoefficient = c.fastCoefficient;
         run.silenceThreshold = c.silenceThreshold;
-        for (int g = 0; g < groups; ++g)
+        bool anyLive = false;
+        for (int g = 0; g < groups; ++g) {
             rendered[g] = lanes.isGroupLive(g);
+            anyLive = anyLive || rendered[g];
+        }
         int through = 0;
-        if (!synthFromSamples) {
+        if (!anyLive) {
+            // No voice sounds in this run: nothing to render.
+            if (outputSettled) {
+                settledOutput(out + i, n);
+                controlCounter = (controlCounter + n) & 63;
+                mix = 0.0f;
+                i += n;
+                continue;
+            }
+        } else if (!synthFromSamples) {
             through = lanes.renderOscillators(groups, n, run, objects, laneOut);
         } else {
             // In the wave synth the LFO's second pitch depth moves the speed
@@ -493,6 +536,7 @@ void SibrantSynthesizer::process(float** buffers, float** /*outputs*/, int frame
             through = lanes.renderSignal(groups, n, run, objects, laneOut, samples);
         }
 
+        float mixes[SynthVoiceLanes::maxRun];
         for (int k = 0; k < n; ++k) {
             // The voices are summed in their order, as one at a time.
             mix = 0.0f;
@@ -503,9 +547,10 @@ void SibrantSynthesizer::process(float** buffers, float** /*outputs*/, int frame
                 for (int l = 0; l < SynthVoiceLanes::width; ++l)
                     mix += y[l];
             }
-            out[i + k] = outputStage(mix, k < through) * smoothed.volume;
-            controlCounter = (controlCounter + 1) & 63;
+            mixes[k] = mix;
         }
+        outputRun(mixes, n, through, out + i);
+        controlCounter = (controlCounter + n) & 63;
         i += n;
     }
 

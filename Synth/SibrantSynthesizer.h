@@ -246,11 +246,13 @@ protected:
     // Passes the switches of parameters 50, 53 and 56 to the sample voices
     // when they changed; audio thread.
     void applySamplerSwitches();
-    // One sample of the chorus for signal y.
-    float chorus(float y);
-    // The voices' sum of one sample freed of DC and through the chorus
-    // (before the volume); `sounding`: some voice sounded in the sample.
-    float outputStage(float mix, bool sounding);
+    // n samples of the voices' sum `mix` freed of DC, through the chorus and
+    // scaled by the volume into out; some voice sounded in the first
+    // `through` samples.
+    void outputRun(const float* mix, int n, int through, float* out);
+    // n samples of the output stage with no voice sounding once it has
+    // settled: silence, while the chorus delay keeps gliding.
+    void settledOutput(float* out, int n);
     // Audio thread: what the display curves read (the smoothed record and
     // the filter limit), and the sample voice started last with its play
     // position.
