@@ -30,36 +30,15 @@
 #include <fftw3.h>
 
 #include "Kolm/KolmAppImpl.h"
-#include "Kolm/KolmProduct.h"
 #include "Kolm/RfftwFrame.h"
-#include "VstTimeInfo.h"
 #include "churns/LumivantVocoder.h"
+
+#include "QuietContainer.h"
 
 namespace {
 
 constexpr int blockFrames = 128;
 constexpr double sampleRate = 44100.0;
-
-// A container without events or transport.
-class QuietContainer : public KolmProduct
-{
-public:
-    void rewindEvents() override {}
-    bool getNextMidiEvent(int, int*, int*, int*, int*, int* nextFrame) override
-    {
-        *nextFrame = -1;
-        return false;
-    }
-    bool setProcessingEnabled(bool enabled) override { return !enabled; }
-    void getTimeInfo(VstTimeInfo* info) override { *info = {}; }
-    KolmApp* getEngine() override { return nullptr; }
-    bool isHostSynced() override { return false; }
-    int currentBeat() override { return 0; }
-    int samplesToNextBeat() override { return -1; }
-    void sampleRateChanged(float) override {}
-    void fftSizeChanged(int) override {}
-    void overlapChanged(int) override {}
-};
 
 int frameLengthOf(int choice)
 {

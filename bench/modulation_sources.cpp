@@ -29,9 +29,9 @@
 #include "Control Rate Modules/StepSequencerModule.h"
 #include "Control Rate Modules/VoxDetectorModule.h"
 #include "Kolm/KolmAppImpl.h"
-#include "Kolm/KolmProduct.h"
-#include "VstTimeInfo.h"
 #include "churns/LumivantVocoder.h"
+
+#include "QuietContainer.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ constexpr float sampleRate = 44100.0f;
 // A container that answers the queue of one block the way the host
 // interface does: one event per call, only when due, the next event's frame
 // in nextFrame.
-class BlockContainer : public KolmProduct
+class BlockContainer : public QuietContainer
 {
 public:
     struct Event
@@ -69,15 +69,6 @@ public:
         ++next;
         return true;
     }
-    bool setProcessingEnabled(bool enabled) override { return !enabled; }
-    void getTimeInfo(VstTimeInfo* info) override { *info = {}; }
-    KolmApp* getEngine() override { return nullptr; }
-    bool isHostSynced() override { return false; }
-    int currentBeat() override { return 0; }
-    int samplesToNextBeat() override { return -1; }
-    void sampleRateChanged(float) override {}
-    void fftSizeChanged(int) override {}
-    void overlapChanged(int) override {}
 
 private:
     std::size_t next = 0;
