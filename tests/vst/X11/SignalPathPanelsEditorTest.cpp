@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <numeric>
 #include <vector>
 
 #include "../EditorWindowDriver.h"
@@ -112,6 +113,35 @@ TEST_F(SignalPathPanelsEditor, EachPanelShowsTakesItsClickAndFollowsTheHost)
         EXPECT_TRUE(hostChangeRedraws(r, c.hostParameter, 0.0f)) << "the control shows the host's value";
         EXPECT_FLOAT_EQ(c.value(app()), 0.0f);
     }
+}
+
+// With the editor open and a note playing on the synthesizer of input B,
+// input B's display draws the channel's spectrum: the engine takes its
+// display snapshots because the window is open.
+class SignalPathSpectrumEditor : public EditorWindowTest
+{
+};
+
+TEST_F(SignalPathSpectrumEditor, AnOpenEditorShowsTheSpectrumOfWhatPlays)
+{
+    ASSERT_TRUE(openWith(chunkWithEveryEditorView(), [](SibrantApp& a) {
+        a.setGroupVocodingMode(false, false); // the input panels show spectra
+        a.setInputBSynth(true);
+    }));
+    const Rect display = window->controlRect(E::inputBPanel, 3);
+    ASSERT_LT(display.left, display.right);
+    std::vector<std::uint32_t> silent;
+    ASSERT_TRUE(window->windowShows(display, &silent));
+
+    render(*host, 8192, 128, {note(0, 0x90, 57, 100)});
+    for (int i = 0; i < 4; ++i)
+        window->idleOnce();
+    std::vector<std::uint32_t> playing;
+    ASSERT_TRUE(window->windowShows(display, &playing));
+    const auto changed = std::inner_product(silent.begin(), silent.end(), playing.begin(), std::size_t{0},
+                                            std::plus<>(), std::not_equal_to<>());
+    EXPECT_GT(changed, silent.size() / 50) << "the spectrum's bars show";
+    window->keepScreenshot("editor-spectrum-playing");
 }
 
 } // namespace
