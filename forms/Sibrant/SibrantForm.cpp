@@ -118,6 +118,15 @@ bool SibrantForm::isStartedUp() const
     return model && model->setUpFinished.load(std::memory_order_relaxed);
 }
 
+Point SibrantForm::screenCornerOf(std::uint32_t controlId)
+{
+    Point corner{0, 0};
+    if (const Control_KGL* control = getControl(controlId))
+        corner = Point{control->getRect().right, control->getRect().bottom};
+    pointToScreen(corner);
+    return corner;
+}
+
 KolmApp* SibrantForm::getEngine() const
 {
     return model ? model->getEngine() : nullptr;

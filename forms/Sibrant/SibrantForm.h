@@ -114,6 +114,10 @@ public:
     Control_KGL* getMenuControl() const { return menuControl; }
 
 protected:
+    // A control's bottom-right corner on the screen, where its list pops up
+    // (the form's origin when the form has no such control).
+    Point screenCornerOf(std::uint32_t controlId);
+
     SibrantApp* model = nullptr;
     std::atomic<ControlRateModule*> assignSource{nullptr};
     std::atomic<bool> dirty{false};

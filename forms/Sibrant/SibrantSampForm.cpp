@@ -164,11 +164,9 @@ void SibrantSampForm::rereadSampleView()
 
 void SibrantSampForm::popUpSamples()
 {
-    const Control_KGL* button = getControl(sampleListId);
-    if (!button || !model)
+    if (!getControl(sampleListId) || !model)
         return;
-    Point corner{button->getRect().right, button->getRect().bottom};
-    pointToScreen(corner);
+    const Point corner = screenCornerOf(sampleListId);
     FileName_GP chosen;
     if (!model->popupSampleList(&chosen, &corner))
         return;

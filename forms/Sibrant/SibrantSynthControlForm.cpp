@@ -351,15 +351,6 @@ void SibrantSynthControlForm::showVelocityEditor(bool shown)
 
 // ---- the controls ----
 
-Point SibrantSynthControlForm::screenCornerOf(std::uint32_t controlId)
-{
-    Point corner{0, 0};
-    if (const Control_KGL* control = getControl(controlId))
-        corner = Point{control->getRect().right, control->getRect().bottom};
-    pointToScreen(corner);
-    return corner;
-}
-
 void SibrantSynthControlForm::morphSliderMoved()
 {
     if (!morphSlider)

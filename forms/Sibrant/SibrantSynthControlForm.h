@@ -154,8 +154,6 @@ private:
     void menuChosen(std::uint32_t controlId);
     // The key point of a key-point button id (1..5), 0 for another id.
     static int keyPointOf(std::uint32_t controlId);
-    // A control's bottom-right corner on the screen, where its list opens.
-    Point screenCornerOf(std::uint32_t controlId);
     // Key-point button index 0..4 shows step 0..16 (and keeps it, so that
     // the button can be given its light back).
     void lightKeyPoint(int index, std::uint32_t step);
