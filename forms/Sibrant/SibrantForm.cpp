@@ -99,13 +99,18 @@ bool SibrantForm::handleMessage(std::uint32_t message, void* data)
         if (parameterMarks.takeRefresh())
             refreshAll();
         if (parameterMarks.takePanelDirty())
-            parameterMarks.takeMarks([this](int index, int subIndex, QDSibrantControl* control, bool learnEnded) {
-                if (control && learnEnded)
-                    control->setLearning(false);
-                refreshParameter(index, subIndex, control);
-            });
+            rereadMarkedControls();
     }
     return Form_KGL::handleMessage(message, data);
+}
+
+void SibrantForm::rereadMarkedControls()
+{
+    parameterMarks.takeMarks([this](int index, int subIndex, QDSibrantControl* control, bool learnEnded) {
+        if (control && learnEnded)
+            control->setLearning(false);
+        refreshParameter(index, subIndex, control);
+    });
 }
 
 bool SibrantForm::isAssignMode() const

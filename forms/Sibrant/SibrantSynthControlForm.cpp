@@ -199,6 +199,14 @@ void SibrantSynthControlForm::onParameterChanged(std::int32_t index, std::int32_
     requestRefresh();
 }
 
+void SibrantSynthControlForm::refreshParameter(std::int32_t index, std::int32_t, QDSibrantControl*)
+{
+    // Only the tuning is marked (onParameterChanged); the tick runs with a
+    // unit.
+    if (index == tuneLocal && tuneKnob)
+        tuneKnob->setValue(ModulatedKnob::shownValue(synth->getParameter(tuneLocal)));
+}
+
 bool SibrantSynthControlForm::handleMessage(std::uint32_t message, void* data)
 {
     if (message == EventNumber_UIA::timer && synth && isStartedUp()) {
@@ -211,14 +219,8 @@ bool SibrantSynthControlForm::handleMessage(std::uint32_t message, void* data)
             }
             shownMorphPosition = position;
         }
-        if (parameterMarks.takePanelDirty() && parameterMarks.takeDirty(tuneLocal, 0)) {
-            const bool learnEnded = parameterMarks.takeLearnEnded(tuneLocal, 0);
-            if (tuneKnob) {
-                if (learnEnded)
-                    tuneKnob->setLearning(false);
-                tuneKnob->setValue(ModulatedKnob::shownValue(synth->getParameter(tuneLocal)));
-            }
-        }
+        if (parameterMarks.takePanelDirty())
+            rereadMarkedControls();
         if (parameterMarks.takeRefresh())
             refreshAll();
         // The instrument stores the lock from any thread; its switch follows.

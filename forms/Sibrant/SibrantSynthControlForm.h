@@ -102,6 +102,8 @@ public:
     // Any thread: the tune (local 1) marks its knob; any other change of
     // the synthesizer's parameters here makes the next tick re-read all.
     void onParameterChanged(std::int32_t index, std::int32_t subIndex, bool flag) override;
+    // The tick's re-read of the marked tune knob.
+    void refreshParameter(std::int32_t index, std::int32_t subIndex, QDSibrantControl* control) override;
     // The synthesizer's MIDI learn (receiver 9), for every index but 0 (the
     // morph slider, which cannot learn).
     void startMidiLearn(std::int32_t localIndex, Control_KGL* control) override;

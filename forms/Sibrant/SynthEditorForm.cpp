@@ -184,16 +184,14 @@ void SynthEditorForm::updateDirtyKnobs()
     if (!isAttached() || !unit)
         return;
     // Marks no knob shows are taken too, and change nothing.
-    for (std::int32_t i = 0; i < ParameterDirtyTable::indexCount; ++i) {
-        if (!parameterMarks.takeDirty(i, 0))
-            continue;
-        const bool learnEnded = parameterMarks.takeLearnEnded(i, 0);
-        if (QDDepthKnob* knob = getKnob(i)) {
-            if (learnEnded)
-                knob->setLearning(false);
-            showKnob(i);
-        }
-    }
+    rereadMarkedControls();
+}
+
+void SynthEditorForm::refreshParameter(std::int32_t index, std::int32_t subIndex, QDSibrantControl*)
+{
+    // The unit has one instance; its knobs are bound at instance 0.
+    if (subIndex == 0)
+        showKnob(index);
 }
 
 bool SynthEditorForm::rereadOnTick()
