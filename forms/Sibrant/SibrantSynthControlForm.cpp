@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <string>
 
 #include "Control Rate Modules/StepSequencerModule.h"
@@ -14,7 +13,6 @@
 #include "Lumivant APP/SibrantApp.h"
 #include "Synth/SibrantSynthesizer.h"
 #include "controls/QDButtonMenu.h"
-#include "controls/QDPlaceholder.h"
 #include "controls/QDSelectorKnob.h"
 #include "controls/QDSequencer.h"
 #include "controls/QDSwitch.h"
@@ -136,19 +134,12 @@ bool SibrantSynthControlForm::create(std::int32_t)
 
 void SibrantSynthControlForm::makeVelocityEditor()
 {
-    auto editor = std::make_unique<QDSequencer>();
-    StepSequencerModule* module = model ? model->velocitySequencer : nullptr;
-    editor->setModule(module);
-    if (module)
-        editor->setStepCount(static_cast<std::uint32_t>(module->getStepCount()));
-    editor->setOwner(this);
-    if (!QDPlaceholder::takePlace(*this, velocityEditorId, editor.get()))
+    velocityEditor = QDSequencer::create(this, velocityEditorId, model ? model->velocitySequencer : nullptr,
+                                         "Velocity Sequencer", "right-click for num steps");
+    if (!velocityEditor)
         return;
-    velocityEditor = editor.release();
-    velocityEditor->addListener(this);
+    velocityEditor->setOwner(this);
     velocityEditor->setDisplayMode(QDSequencer::levelMode);
-    velocityEditor->setHelpLineLabels(getNameLabel(), getValueLabel(), getMidiLabel(), getHelpLabel());
-    velocityEditor->setTexts("Velocity Sequencer", "right-click for num steps");
 }
 
 // ---- what the editor and the tick call ----
