@@ -119,7 +119,6 @@ bool SibrantSampForm::create(std::int32_t)
     if (Control_KGL* button = getControl(sampleListId))
         button->addListener(this);
     sampleName = dynamic_cast<LabelControl_KGL*>(getControl(sampleNameId));
-    takeDefaultValues();
     return true;
 }
 

@@ -95,11 +95,12 @@ void SynthEditorForm::makeKnobs()
         if (!knob)
             continue;
         knob->setLocalIndex(i);
-        if (unit)
-            knob->setDefaultValue(ModulatedKnob::shownValue(unit->getParameter(i)));
         knob->setAutomationIndex(SibrantApp::automationIndexOfSynthParameter(i));
         parameterMarks.bind(i, 0, knob);
     }
+    // The reset values are taken once, after every knob is bound: an
+    // Alt-click returns to the sound the editor was built with.
+    takeDefaultValues();
 }
 
 void SynthEditorForm::takeDefaultValues()
