@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "Control Rate Modules/StepSequencerModule.h"
 #include "Events/Events_UIA.h"
 #include "GDI/Picture_UIA.h"
 #include "Menus/PopupMenu_KGL.h"
 #include "controls/HelpLineRouting.h"
+#include "controls/QDPlaceholder.h"
 
 namespace {
 
@@ -19,6 +21,24 @@ constexpr std::int32_t stepMenuItems = 31;
 constexpr int stepTextBytes = 64;
 
 } // namespace
+
+QDSequencer* QDSequencer::create(SibrantForm* form, std::uint32_t id, StepSequencerModule* module,
+                                 const char* name, const char* help)
+{
+    if (!form)
+        return nullptr;
+    auto editor = std::make_unique<QDSequencer>();
+    editor->setModule(module);
+    if (module)
+        editor->setStepCount(static_cast<std::uint32_t>(module->getStepCount()));
+    if (!QDPlaceholder::takePlace(*form, id, editor.get()))
+        return nullptr;
+    QDSequencer* placed = editor.release();
+    placed->addListener(form);
+    placed->setHelpLineLabels(form->getNameLabel(), form->getValueLabel(), form->getMidiLabel(), form->getHelpLabel());
+    placed->setTexts(name, help);
+    return placed;
+}
 
 QDSequencer::QDSequencer() : stepMenu_(new PopupMenu_KGL)
 {

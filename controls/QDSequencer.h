@@ -8,6 +8,7 @@
 #include "controls/QDSibrantControl.h"
 
 class PopupMenu_KGL;
+class SibrantForm;
 class StepSequencerModule;
 
 // The step editor: the step values of a step sequencer as a row of bars, one
@@ -50,6 +51,13 @@ public:
         levelMode = 1,
         chordMode = 2
     };
+
+    // A step editor in the place of the form's placeholder id: it shows
+    // module (its step count too), the form listens to it and its help line
+    // is the form's. Null, and nothing made, when the form has no such
+    // placeholder; the form owns the editor.
+    static QDSequencer* create(SibrantForm* form, std::uint32_t id, StepSequencerModule* module, const char* name,
+                               const char* help);
 
     QDSequencer();
     ~QDSequencer() override;

@@ -120,20 +120,11 @@ bool KeyboardForm::create(std::int32_t)
     clearMenu->addItem(clearItem, nullptr, 0);
     clearMenu->addListener(this);
 
-    StepSequencerModule* chordSequencer = model ? model->chordSequencer : nullptr;
-    auto* editor = new QDSequencer();
-    editor->setModule(chordSequencer);
-    if (chordSequencer)
-        editor->setStepCount(static_cast<std::uint32_t>(chordSequencer->getStepCount()));
-    if (QDPlaceholder::takePlace(*this, chordEditorId, editor)) {
-        editor->addListener(this);
-        editor->setDisplayMode(QDSequencer::chordMode);
-        editor->setHelpLineLabels(nameLabel, valueLabel, midiLabel, helpLabel);
-        editor->setTexts(chordEditorName, chordEditorHelp);
-        chordEditor = editor;
+    chordEditor = QDSequencer::create(this, chordEditorId, model ? model->chordSequencer : nullptr, chordEditorName,
+                                      chordEditorHelp);
+    if (chordEditor) {
+        chordEditor->setDisplayMode(QDSequencer::chordMode);
         setControlVisible(chordEditorId, false);
-    } else {
-        delete editor;
     }
     return true;
 }

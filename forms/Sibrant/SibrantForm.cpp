@@ -99,13 +99,18 @@ bool SibrantForm::handleMessage(std::uint32_t message, void* data)
         if (parameterMarks.takeRefresh())
             refreshAll();
         if (parameterMarks.takePanelDirty())
-            parameterMarks.takeMarks([this](int index, int subIndex, QDSibrantControl* control, bool learnEnded) {
-                if (control && learnEnded)
-                    control->setLearning(false);
-                refreshParameter(index, subIndex, control);
-            });
+            rereadMarkedControls();
     }
     return Form_KGL::handleMessage(message, data);
+}
+
+void SibrantForm::rereadMarkedControls()
+{
+    parameterMarks.takeMarks([this](int index, int subIndex, QDSibrantControl* control, bool learnEnded) {
+        if (control && learnEnded)
+            control->setLearning(false);
+        refreshParameter(index, subIndex, control);
+    });
 }
 
 bool SibrantForm::isAssignMode() const
@@ -116,6 +121,15 @@ bool SibrantForm::isAssignMode() const
 bool SibrantForm::isStartedUp() const
 {
     return model && model->setUpFinished.load(std::memory_order_relaxed);
+}
+
+Point SibrantForm::screenCornerOf(std::uint32_t controlId)
+{
+    Point corner{0, 0};
+    if (const Control_KGL* control = getControl(controlId))
+        corner = Point{control->getRect().right, control->getRect().bottom};
+    pointToScreen(corner);
+    return corner;
 }
 
 KolmApp* SibrantForm::getEngine() const

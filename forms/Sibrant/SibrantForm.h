@@ -114,6 +114,14 @@ public:
     Control_KGL* getMenuControl() const { return menuControl; }
 
 protected:
+    // A control's bottom-right corner on the screen, where its list pops up
+    // (the form's origin when the form has no such control).
+    Point screenCornerOf(std::uint32_t controlId);
+    // The tick's re-read of the marked controls: every mark is taken, a
+    // control whose MIDI learn a controller ended stops learning, and
+    // refreshParameter re-reads it.
+    void rereadMarkedControls();
+
     SibrantApp* model = nullptr;
     std::atomic<ControlRateModule*> assignSource{nullptr};
     std::atomic<bool> dirty{false};

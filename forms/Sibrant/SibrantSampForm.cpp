@@ -119,7 +119,6 @@ bool SibrantSampForm::create(std::int32_t)
     if (Control_KGL* button = getControl(sampleListId))
         button->addListener(this);
     sampleName = dynamic_cast<LabelControl_KGL*>(getControl(sampleNameId));
-    takeDefaultValues();
     return true;
 }
 
@@ -164,11 +163,9 @@ void SibrantSampForm::rereadSampleView()
 
 void SibrantSampForm::popUpSamples()
 {
-    const Control_KGL* button = getControl(sampleListId);
-    if (!button || !model)
+    if (!getControl(sampleListId) || !model)
         return;
-    Point corner{button->getRect().right, button->getRect().bottom};
-    pointToScreen(corner);
+    const Point corner = screenCornerOf(sampleListId);
     FileName_GP chosen;
     if (!model->popupSampleList(&chosen, &corner))
         return;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <string>
 
 #include "Control Rate Modules/StepSequencerModule.h"
@@ -14,7 +13,6 @@
 #include "Lumivant APP/SibrantApp.h"
 #include "Synth/SibrantSynthesizer.h"
 #include "controls/QDButtonMenu.h"
-#include "controls/QDPlaceholder.h"
 #include "controls/QDSelectorKnob.h"
 #include "controls/QDSequencer.h"
 #include "controls/QDSwitch.h"
@@ -136,19 +134,12 @@ bool SibrantSynthControlForm::create(std::int32_t)
 
 void SibrantSynthControlForm::makeVelocityEditor()
 {
-    auto editor = std::make_unique<QDSequencer>();
-    StepSequencerModule* module = model ? model->velocitySequencer : nullptr;
-    editor->setModule(module);
-    if (module)
-        editor->setStepCount(static_cast<std::uint32_t>(module->getStepCount()));
-    editor->setOwner(this);
-    if (!QDPlaceholder::takePlace(*this, velocityEditorId, editor.get()))
+    velocityEditor = QDSequencer::create(this, velocityEditorId, model ? model->velocitySequencer : nullptr,
+                                         "Velocity Sequencer", "right-click for num steps");
+    if (!velocityEditor)
         return;
-    velocityEditor = editor.release();
-    velocityEditor->addListener(this);
+    velocityEditor->setOwner(this);
     velocityEditor->setDisplayMode(QDSequencer::levelMode);
-    velocityEditor->setHelpLineLabels(getNameLabel(), getValueLabel(), getMidiLabel(), getHelpLabel());
-    velocityEditor->setTexts("Velocity Sequencer", "right-click for num steps");
 }
 
 // ---- what the editor and the tick call ----
@@ -199,6 +190,14 @@ void SibrantSynthControlForm::onParameterChanged(std::int32_t index, std::int32_
     requestRefresh();
 }
 
+void SibrantSynthControlForm::refreshParameter(std::int32_t index, std::int32_t, QDSibrantControl*)
+{
+    // Only the tuning is marked (onParameterChanged); the tick runs with a
+    // unit.
+    if (index == tuneLocal && tuneKnob)
+        tuneKnob->setValue(ModulatedKnob::shownValue(synth->getParameter(tuneLocal)));
+}
+
 bool SibrantSynthControlForm::handleMessage(std::uint32_t message, void* data)
 {
     if (message == EventNumber_UIA::timer && synth && isStartedUp()) {
@@ -211,14 +210,8 @@ bool SibrantSynthControlForm::handleMessage(std::uint32_t message, void* data)
             }
             shownMorphPosition = position;
         }
-        if (parameterMarks.takePanelDirty() && parameterMarks.takeDirty(tuneLocal, 0)) {
-            const bool learnEnded = parameterMarks.takeLearnEnded(tuneLocal, 0);
-            if (tuneKnob) {
-                if (learnEnded)
-                    tuneKnob->setLearning(false);
-                tuneKnob->setValue(ModulatedKnob::shownValue(synth->getParameter(tuneLocal)));
-            }
-        }
+        if (parameterMarks.takePanelDirty())
+            rereadMarkedControls();
         if (parameterMarks.takeRefresh())
             refreshAll();
         // The instrument stores the lock from any thread; its switch follows.
@@ -350,15 +343,6 @@ void SibrantSynthControlForm::showVelocityEditor(bool shown)
 }
 
 // ---- the controls ----
-
-Point SibrantSynthControlForm::screenCornerOf(std::uint32_t controlId)
-{
-    Point corner{0, 0};
-    if (const Control_KGL* control = getControl(controlId))
-        corner = Point{control->getRect().right, control->getRect().bottom};
-    pointToScreen(corner);
-    return corner;
-}
 
 void SibrantSynthControlForm::morphSliderMoved()
 {

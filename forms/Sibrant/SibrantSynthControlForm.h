@@ -102,6 +102,8 @@ public:
     // Any thread: the tune (local 1) marks its knob; any other change of
     // the synthesizer's parameters here makes the next tick re-read all.
     void onParameterChanged(std::int32_t index, std::int32_t subIndex, bool flag) override;
+    // The tick's re-read of the marked tune knob.
+    void refreshParameter(std::int32_t index, std::int32_t subIndex, QDSibrantControl* control) override;
     // The synthesizer's MIDI learn (receiver 9), for every index but 0 (the
     // morph slider, which cannot learn).
     void startMidiLearn(std::int32_t localIndex, Control_KGL* control) override;
@@ -154,8 +156,6 @@ private:
     void menuChosen(std::uint32_t controlId);
     // The key point of a key-point button id (1..5), 0 for another id.
     static int keyPointOf(std::uint32_t controlId);
-    // A control's bottom-right corner on the screen, where its list opens.
-    Point screenCornerOf(std::uint32_t controlId);
     // Key-point button index 0..4 shows step 0..16 (and keeps it, so that
     // the button can be given its light back).
     void lightKeyPoint(int index, std::uint32_t step);

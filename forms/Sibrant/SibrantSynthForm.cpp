@@ -88,9 +88,6 @@ bool SibrantSynthForm::create(std::int32_t)
         return false;
     makeCurveDisplays();
     makeKnobs();
-    // The reset values are taken once more, after every knob is bound, and
-    // not again: an Alt-click returns to the sound the editor was built with.
-    takeDefaultValues();
     return true;
 }
 

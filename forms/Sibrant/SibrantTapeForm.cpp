@@ -126,11 +126,9 @@ bool SibrantTapeForm::onControlEvent(std::uint32_t controlId, std::uint32_t mess
         refreshAll();
         break;
     case fileListId: {
-        const Control_KGL* button = getControl(fileListId);
-        if (!button || !model)
+        if (!getControl(fileListId) || !model)
             break;
-        Point corner{button->getRect().right, button->getRect().bottom};
-        pointToScreen(corner);
+        const Point corner = screenCornerOf(fileListId);
         FileName_GP chosen;
         if (!model->popupTapeFileList(&chosen, &corner))
             break;

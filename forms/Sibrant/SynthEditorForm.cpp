@@ -95,11 +95,12 @@ void SynthEditorForm::makeKnobs()
         if (!knob)
             continue;
         knob->setLocalIndex(i);
-        if (unit)
-            knob->setDefaultValue(ModulatedKnob::shownValue(unit->getParameter(i)));
         knob->setAutomationIndex(SibrantApp::automationIndexOfSynthParameter(i));
         parameterMarks.bind(i, 0, knob);
     }
+    // The reset values are taken once, after every knob is bound: an
+    // Alt-click returns to the sound the editor was built with.
+    takeDefaultValues();
 }
 
 void SynthEditorForm::takeDefaultValues()
@@ -184,16 +185,14 @@ void SynthEditorForm::updateDirtyKnobs()
     if (!isAttached() || !unit)
         return;
     // Marks no knob shows are taken too, and change nothing.
-    for (std::int32_t i = 0; i < ParameterDirtyTable::indexCount; ++i) {
-        if (!parameterMarks.takeDirty(i, 0))
-            continue;
-        const bool learnEnded = parameterMarks.takeLearnEnded(i, 0);
-        if (QDDepthKnob* knob = getKnob(i)) {
-            if (learnEnded)
-                knob->setLearning(false);
-            showKnob(i);
-        }
-    }
+    rereadMarkedControls();
+}
+
+void SynthEditorForm::refreshParameter(std::int32_t index, std::int32_t subIndex, QDSibrantControl*)
+{
+    // The unit has one instance; its knobs are bound at instance 0.
+    if (subIndex == 0)
+        showKnob(index);
 }
 
 bool SynthEditorForm::rereadOnTick()

@@ -100,6 +100,9 @@ public:
     // change with a unit: the panel's own controls, else the knob path.
     bool onControlEvent(std::uint32_t controlId, std::uint32_t message, void* data) override;
     void onAssignModeChanged() override;
+    // The tick's re-read of a marked knob (showKnob); other marks change
+    // nothing.
+    void refreshParameter(std::int32_t index, std::int32_t subIndex, QDSibrantControl* control) override;
 
     void getModulationAmounts(std::int32_t localIndex, float* amounts) override;
     void clearModulation(std::int32_t localIndex) override;

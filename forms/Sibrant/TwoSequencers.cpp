@@ -4,7 +4,6 @@
 #include "Events/Events_UIA.h"
 #include "Framework/ControlMessages_KGL.h"
 #include "Lumivant APP/SibrantApp.h"
-#include "controls/QDPlaceholder.h"
 #include "controls/QDSelectorKnob.h"
 #include "controls/QDSequencer.h"
 #include "controls/QDSwitch.h"
@@ -81,20 +80,9 @@ bool TwoSequencers::create(std::int32_t)
     if (!build(formId))
         return false;
 
-    for (int s = 0; s < sequencerCount; ++s) {
-        auto* editor = new QDSequencer();
-        editor->setModule(modules_[s]);
-        if (modules_[s])
-            editor->setStepCount(static_cast<std::uint32_t>(modules_[s]->getStepCount()));
-        if (!QDPlaceholder::takePlace(*this, sequencers[s].editorId, editor)) {
-            delete editor;
-            continue;
-        }
-        editor->addListener(this);
-        editor->setTexts(sequencers[s].editorName, editorHelp);
-        editor->setHelpLineLabels(nameLabel, valueLabel, midiLabel, helpLabel);
-        stepEditors[s] = editor;
-    }
+    for (int s = 0; s < sequencerCount; ++s)
+        stepEditors[s] =
+            QDSequencer::create(this, sequencers[s].editorId, modules_[s], sequencers[s].editorName, editorHelp);
     for (std::size_t i = 0; i < switchControls.size(); ++i)
         switchControls[i] = QDSwitch::create(this, switches[i].id, switches[i].name, switches[i].help);
     for (int k = 0; k < knobCount; ++k) {
