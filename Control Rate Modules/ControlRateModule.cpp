@@ -175,8 +175,7 @@ void ControlRateModule::walkBlock(float** signals, int frames)
     for (int begin = 0; begin < frames;) {
         if (begin == beatFrame)
             hostBeat();
-        if (begin == nextMidiFrame)
-            nextMidiFrame = receiveMidiDueAt(container, begin);
+        receiveMidiAt(begin);
         int end = nextMidiFrame < frames ? nextMidiFrame : frames; // always later than begin
         if (beatFrame > begin && beatFrame < end)
             end = beatFrame;
