@@ -195,6 +195,14 @@ void ControlRateModule::walkCountedBlock(float** signals, int frames)
         pendingSamples %= samplesPerValue;
 }
 
+void ControlRateModule::walkInputBlock(float** signals, int frames)
+{
+    if (!values || !signals || inputIndex < 0 || !signals[inputIndex])
+        return;
+    walkBlock(signals, frames);
+    lastValue.store(values[valuesWritten > 0 ? valuesWritten - 1 : 0], std::memory_order_relaxed);
+}
+
 void ControlRateModule::processRun(float** /*signals*/, int /*begin*/, int end)
 {
     // A counted source that is off writes 0 and keeps its phase.
