@@ -175,8 +175,7 @@ void ControlRateModule::walkBlock(float** signals, int frames)
     for (int begin = 0; begin < frames;) {
         if (begin == beatFrame)
             hostBeat();
-        if (begin == nextMidiFrame)
-            nextMidiFrame = receiveMidiDueAt(container, begin);
+        receiveMidiAt(begin);
         int end = nextMidiFrame < frames ? nextMidiFrame : frames; // always later than begin
         if (beatFrame > begin && beatFrame < end)
             end = beatFrame;
@@ -194,6 +193,14 @@ void ControlRateModule::walkCountedBlock(float** signals, int frames)
     // A block longer than the value buffer cannot carry its surplus forever.
     if (valuesWritten == valueCount && pendingSamples >= samplesPerValue)
         pendingSamples %= samplesPerValue;
+}
+
+void ControlRateModule::walkInputBlock(float** signals, int frames)
+{
+    if (!values || !signals || inputIndex < 0 || !signals[inputIndex])
+        return;
+    walkBlock(signals, frames);
+    lastValue.store(values[valuesWritten > 0 ? valuesWritten - 1 : 0], std::memory_order_relaxed);
 }
 
 void ControlRateModule::processRun(float** /*signals*/, int /*begin*/, int end)

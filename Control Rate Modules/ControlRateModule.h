@@ -152,6 +152,11 @@ protected:
     // 64k + 63 (or the block's end) and is written by the run in which they
     // end, so it sees the MIDI of its own samples and none of later ones.
     void walkCountedBlock(float** signals, int frames);
+    // The block of a source that analyses the block's signal `inputIndex`
+    // (envelope followers, vox detector): nothing without its value buffer
+    // or that signal; else the block is walked and the last value written
+    // (the first entry when none was) becomes lastValue.
+    void walkInputBlock(float** signals, int frames);
     // The next value of a counted source that is on, one step of its
     // phase. 0 here.
     virtual float stepValue();

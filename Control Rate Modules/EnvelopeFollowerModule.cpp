@@ -50,14 +50,7 @@ void EnvelopeFollowerModule::restart()
 
 void EnvelopeFollowerModule::process(float** signals, int frames)
 {
-    if (!values || !signals || inputIndex < 0)
-        return;
-    const float* x = signals[inputIndex];
-    if (!x)
-        return;
-
-    walkBlock(signals, frames);
-    lastValue.store(values[valuesWritten > 0 ? valuesWritten - 1 : 0], std::memory_order_relaxed);
+    walkInputBlock(signals, frames);
 }
 
 void EnvelopeFollowerModule::processRun(float** signals, int begin, int end)

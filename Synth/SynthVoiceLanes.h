@@ -49,7 +49,6 @@ public:
     // No voice live (the block's start).
     void clear() { live = 0; }
     bool isLive(int voice) const { return (live >> voice & 1u) != 0; }
-    std::uint32_t liveVoices() const { return live; }
     bool isGroupLive(int group) const { return (live >> (group * width) & laneBits) != 0; }
 
     // Renders n samples (at most maxRun) of the first `groupsUsed` groups,

@@ -818,16 +818,7 @@ void LumivantVocoder::shapeByGroups(SpectrumBuffer& carrier, float* gains, const
         scaleBins(x, n, k, h, 0.0f);
         return;
     }
-    int32_t k = 0;
-    for (int32_t g = 0; g < groups; ++g) {
-        const int32_t source = patch.sourceOf(g, groups);
-        const float v = source >= 0 ? modulatorLevels[source] : 0.0f;
-        const int32_t end = std::min(edges[g].load(std::memory_order_relaxed), h);
-        if (end > k) {
-            std::fill(gains + k, gains + end, v);
-            k = end;
-        }
-    }
+    const int32_t k = fillGroupGains(gains, edges, modulatorLevels, patch, groups);
     // The last group reaches H; nothing of an earlier hop is left above it
     // even if the edges were changed meanwhile.
     std::fill(gains + k, gains + h, 0.0f);
@@ -842,7 +833,11 @@ int32_t LumivantVocoder::scaleByGroupLevels(float* x, float* gains, const std::a
     const int32_t h = getHalfSize();
     // With a curve, the groups' levels are written into it and the bins
     // scaled in one pass; without, group by group.
-    const bool curve = gains && h <= binGainCapacity_;
+    if (gains && h <= binGainCapacity_) {
+        const int32_t k = fillGroupGains(gains, edges, levels, patch, groups);
+        scaleBinsBy(x, n, 0, k, gains);
+        return k;
+    }
     int32_t k = 0;
     for (int32_t g = 0; g < groups; ++g) {
         const int32_t source = patch.sourceOf(g, groups);
@@ -850,14 +845,26 @@ int32_t LumivantVocoder::scaleByGroupLevels(float* x, float* gains, const std::a
         const int32_t end = std::min(edges[g].load(std::memory_order_relaxed), h);
         if (end <= k)
             continue;
-        if (curve)
-            std::fill(gains + k, gains + end, v);
-        else
-            scaleBins(x, n, k, end, v);
+        scaleBins(x, n, k, end, v);
         k = end;
     }
-    if (curve)
-        scaleBinsBy(x, n, 0, k, gains);
+    return k;
+}
+
+int32_t LumivantVocoder::fillGroupGains(float* gains, const std::atomic<int32_t>* edges, const float* levels,
+                                        const Zuordnung& patch, int32_t groups) const
+{
+    const int32_t h = getHalfSize();
+    int32_t k = 0;
+    for (int32_t g = 0; g < groups; ++g) {
+        const int32_t source = patch.sourceOf(g, groups);
+        const float v = source >= 0 ? levels[source] : 0.0f;
+        const int32_t end = std::min(edges[g].load(std::memory_order_relaxed), h);
+        if (end > k) {
+            std::fill(gains + k, gains + end, v);
+            k = end;
+        }
+    }
     return k;
 }
 

@@ -345,6 +345,10 @@ private:
     // group's edge.
     int32_t scaleByGroupLevels(float* x, float* gains, const std::atomic<int32_t>* edges, const float* levels,
                                const Zuordnung& patch, int32_t groups) const;
+    // Writes each carrier group's level into its bins of the curve gains
+    // (which must hold H); answers the bin after the last group's edge.
+    int32_t fillGroupGains(float* gains, const std::atomic<int32_t>* edges, const float* levels,
+                           const Zuordnung& patch, int32_t groups) const;
     void limitSpectrum(SpectrumBuffer& x) const;
     void runCompressor(SpectrumBuffer** spectra, int32_t count, int32_t hop);
     void runGainTrim(SpectrumBuffer** spectra, int32_t count, int32_t hop);

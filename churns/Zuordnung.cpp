@@ -14,19 +14,9 @@ namespace {
 // Bytes of the chunk after the entry count: the count and 32 entries.
 constexpr int64_t bodyBytes = 2 + 3 * Zuordnung::entryCount;
 
-int32_t loadWord(const int32_t& word)
-{
-    return std::atomic_ref<int32_t>(const_cast<int32_t&>(word)).load(std::memory_order_relaxed);
-}
-
 void storeWord(int32_t& word, int32_t value)
 {
     std::atomic_ref<int32_t>(word).store(value, std::memory_order_relaxed);
-}
-
-uint8_t loadByte(const uint8_t& byte)
-{
-    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(byte)).load(std::memory_order_relaxed);
 }
 
 void storeByte(uint8_t& byte, uint8_t value)

@@ -62,8 +62,7 @@ public:
     // Inline: the hop asks for every group.
     bool isEnabled(int group) const
     {
-        return group >= 0 && group < entryCount &&
-               std::atomic_ref<uint8_t>(const_cast<uint8_t&>(enabled_[group])).load(std::memory_order_relaxed) != 0;
+        return group >= 0 && group < entryCount && loadByte(enabled_[group]) != 0;
     }
     void setTarget(int group, int32_t target);
     void setEnabled(int group, bool on);
@@ -75,8 +74,7 @@ public:
     {
         if (!isEnabled(group))
             return -1;
-        const int32_t target =
-            std::atomic_ref<int32_t>(const_cast<int32_t&>(targets_[group])).load(std::memory_order_relaxed);
+        const int32_t target = loadWord(targets_[group]);
         return (target >= 0 && target < n && target < entryCount) ? target : -1;
     }
 
@@ -97,6 +95,15 @@ public:
     ReadResult setChunk(Stream_GP& stream);
 
 private:
+    // One entry read whole (see above).
+    static int32_t loadWord(const int32_t& word)
+    {
+        return std::atomic_ref<int32_t>(const_cast<int32_t&>(word)).load(std::memory_order_relaxed);
+    }
+    static uint8_t loadByte(const uint8_t& byte)
+    {
+        return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(byte)).load(std::memory_order_relaxed);
+    }
     static bool validTargets(const int32_t* targets, int32_t groupCount);
 
     const int32_t groupCount_;
